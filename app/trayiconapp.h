@@ -1,0 +1,32 @@
+// CTrayIconApp: the application object. It decides from the command line
+// whether an agent runs for the printer, creates and starts the one frame,
+// and removes the agent's start-up registration when the printer must not
+// have an agent any more.
+#pragma once
+#include <windows.h>
+
+class CCmdLineInfo;
+
+class CTrayIconApp {
+public:
+    CTrayIconApp() {}
+    virtual ~CTrayIconApp() {}
+    CTrayIconApp(const CTrayIconApp&) = delete;
+    CTrayIconApp& operator=(const CTrayIconApp&) = delete;
+
+    // TRUE when the frame runs and the message loop is to start.
+    BOOL InitInstance(const char* pszCmdLine, HINSTANCE hInstance);
+    // The start-up delay: longer from the machine's Run key, and while
+    // another agent's frame window exists.
+    void WaitBeforeStart(CCmdLineInfo& cmdInfo);
+    // Deletes the frame and releases the driver's auxiliary library.
+    void ExitInstance();
+
+    // Removes the agent's value from the user's Run key: the value named like
+    // the printer, else the first whose data holds the parameter file's name.
+    void DeleteStartupReg(const char* pszPrinterName, const char* pszParamFile);
+    // Deletes the parameter file that the /F of a start-up value names.
+    void DelOldIconRegFile(HKEY hRoot, const char* pszSubKey, const char* pszEntry);
+};
+
+extern CTrayIconApp g_App;

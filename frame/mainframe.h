@@ -1,0 +1,114 @@
+// CMainFrame: the agent's one frame object. It owns the hidden window that
+// receives the icon callbacks, menu commands, owner-draw requests and timer
+// ticks, the notification icon, the context menu, the timers and the utility
+// caller. Its operations live in files by concern:
+//   mainframe.cpp  construction and destruction
+//   window.cpp     window, dispatch, teardown, icon reload
+//   startup.cpp    start-up, duplicate check, icon settings, resource DLL, icon
+//   menu.cpp       menu set-up, extra items, ink ordering
+//   menudraw.cpp   measuring and drawing the extra items
+//   traynotify.cpp icon clicks and the popup
+//   commands.cpp   menu commands and program starts
+//   timers.cpp     timers and the printer-removal check
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+#include "frame/frameids.h"
+#include "utility/utycall.h"
+
+// One possible extra menu item; the record of command id n is entry n - 920.
+class CExMenuItem {
+public:
+    CExMenuItem();
+    virtual ~CExMenuItem();
+
+    int m_nID;
+    HBITMAP m_hBitmap;  // deleted by the frame's destructor
+    char m_szText[MAX_PATH];
+};
+
+class CMainFrame {
+public:
+    CMainFrame();
+    CMainFrame(const CMainFrame&) = delete;
+    CMainFrame& operator=(const CMainFrame&) = delete;
+
+    // Teardown: timers, map registration, icon, menu, a last removal check.
+    // Safe to call twice. Always 0; the Win32 window is left alone.
+    virtual int DestroyWindow();
+    virtual ~CMainFrame();
+
+    // Window and start-up.
+    BOOL Create(const char* pszClassName, const char* pszWindowName, DWORD dwStyle, HINSTANCE hInstance,
+                LPVOID pParam);
+    int StartUp();
+    BOOL DuplicationChk();
+    BOOL LoadRegSet();
+    BOOL LoadResDll(const char* pszPath);
+    BOOL SetTrayIcon(int nIndex, BOOL fAdd);
+    BOOL OnReloadIcon(WPARAM wParam, LPARAM lParam);
+    BOOL OnTaskbarCreated();
+    BOOL DisableIconReg();
+    BOOL CheckUtyCall();
+
+    // Tray menu.
+    BOOL SetUpMenu();
+    int IsRtlOS(HMENU hPopup);
+    BOOL AddExMenu(HMENU hPopup);
+    BOOL GetDepExeName(char* pszBuffer, int cchSize);
+    BOOL IsInkOrderMenu(UINT nID, const char* pszName);
+    BOOL IsEnableInkOrder();
+    void OnMeasureItem(WPARAM wParam, MEASUREITEMSTRUCT* pItem);
+    void OnDrawItem(WPARAM wParam, DRAWITEMSTRUCT* pItem);
+    BOOL OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    void ShowPopupMenu();
+
+    // Menu commands.
+    void OnStatusWindow();
+    void OnPreferences();
+    BOOL StartKIVExe(const char* pszPath, int fPref);
+    BOOL StartExe(const char* pszCmdLine);
+    void OnAux(UINT nID);
+    BOOL GetDriverUpdateExeName(char* pszName, int cchName, char* pszDir, int cchDir);
+    BOOL IsDriverUpdateMenu(const char* pszCommand, const char* pszName);
+
+    // Timers and the printer-removal check.
+    void OnTimer(UINT_PTR nIDEvent);
+    BOOL ChkDelPrn();
+
+    CExMenuItem* m_pExMenu;
+    char m_szPortName[MAX_PATH];
+    char m_szModelID[MAX_PATH];
+    char m_szPrinterName[MAX_PATH];
+    char m_szDriverName[MAX_PATH];
+    char m_szRegKey[MAX_PATH];
+    HWND m_hWnd;
+    HMENU m_hMenu;
+    HANDLE m_hMapFile;
+    char m_szCaption[MAX_PATH];
+    char m_szMsgStatusFail[MAX_PATH];
+    char m_szMsgPrefFail[MAX_PATH];
+    char m_szMsgNoMemory[MAX_PATH];
+    char m_szMsgNoFile[MAX_PATH];
+    int m_fRemove;
+    int m_fIconInstall;
+    HICON m_hIcon[TRAY_ICON_COUNT];
+    int m_nIconSel;
+    NOTIFYICONDATAA m_nid;
+    HMODULE m_hResDll;
+    HMODULE m_hBmpDll;
+    int m_fFreeBmpDll;
+    char m_szResDllPath[MAX_PATH];
+    CUtyCall m_UtyCall;
+    int m_fRtl;
+    char m_szDatPath[MAX_PATH];
+    UINT_PTR m_nPrnTimer;
+    UINT m_nPrnCheckTime;
+    int m_nExMenuCount;
+    UINT_PTR m_nMaskTimer;
+};
+
+// The one frame; null until the application has created it.
+extern CMainFrame* g_pMainFrame;
+
+LRESULT CALLBACK MainFrameWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

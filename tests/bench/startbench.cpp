@@ -1,0 +1,516 @@
+// Start-up benchmark (not a test; scripts/bench runs it): the agent (A) for an
+// installed printer against the minimal tray program (B), in alternating pairs
+// after a warm-up pair, for installation data of several lengths.
+//   start-to-icon   process creation to the stand-in notification area's receipt of NIM_ADD
+//   start-to-ready  process creation to the first answer of the icon's window to a
+//                   message sent after the icon (the agent has built its menu by then)
+//   peak working set after ready, idle processor time over a quiet stretch after
+//   start-up (both programs at once), one installation-data lookup, and file sizes.
+// Prints a Markdown table and writes it to the file given with --out.
+//   startbench [--agent EXE] [--mini EXE] [--lines 30,300,3000] [--pairs N] [--idle S] [--lookups N] [--out FILE]
+#include "app/str.h"
+#include "installdata/instdatalookup.h"
+#include "tests/bench/benchdriver.h"
+#include "tests/bench/benchtray.h"
+#include "tests/bench/procstats.h"
+#include "tests/support/files.h"
+#include <algorithm>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const DWORD kIconTimeoutMs = 120000;
+const DWORD kReadyTimeoutMs = 300000;
+const DWORD kExitTimeoutMs = 30000;
+// The start-up sleep that the agent takes before anything else.
+const double kAgentStartSleepMs = 100.0;
+
+struct Options {
+    std::string agent = testsupport::BinFile("trayagent.exe");
+    std::string mini = testsupport::BinFile("minitray.exe");
+    std::vector<int> lines = {30, 300, 3000};
+    int nPairs = 10;
+    int nIdleSeconds = 60;
+    int nLookups = 20;
+    std::string out;
+};
+
+struct Program {
+    const char* pszLabel;
+    std::string exe;
+    std::string arguments;
+    const char* pszWindowClass;
+};
+
+double Ms(LONGLONG llTicks)
+{
+    static LONGLONG s_llFrequency = 0;
+    if (s_llFrequency == 0) {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        s_llFrequency = frequency.QuadPart;
+    }
+    return static_cast<double>(llTicks) * 1000.0 / static_cast<double>(s_llFrequency);
+}
+
+LONGLONG Now()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// One started program, from creation to its ready window, closed on destruction.
+class CRunningProgram {
+public:
+    CRunningProgram() : m_hProcess(NULL), m_dwProcessId(0), m_hwnd(NULL), m_iconMs(0), m_readyMs(0) {}
+    ~CRunningProgram() { Close(); }
+    CRunningProgram(const CRunningProgram&) = delete;
+    CRunningProgram& operator=(const CRunningProgram&) = delete;
+
+    bool Start(CTrayStandIn& tray, const Program& program, std::string* pError);
+    // Posts WM_CLOSE and waits for the end; false when the program had to be stopped.
+    bool Close();
+    HANDLE Process() const { return m_hProcess; }
+    DWORD ProcessId() const { return m_dwProcessId; }
+    double IconMs() const { return m_iconMs; }
+    double ReadyMs() const { return m_readyMs; }
+
+private:
+    HANDLE m_hProcess;
+    DWORD m_dwProcessId;
+    HWND m_hwnd;
+    double m_iconMs;
+    double m_readyMs;
+};
+
+// Another program's window of the class makes the agent wait longer at start:
+// wait until the previous run's window is gone.
+bool WaitForNoWindow(const char* pszClass)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (FindWindowA(pszClass, NULL) == NULL)
+            return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+bool CRunningProgram::Start(CTrayStandIn& tray, const Program& program, std::string* pError)
+{
+    if (!WaitForNoWindow(program.pszWindowClass)) {
+        *pError = std::string("a window of class ") + program.pszWindowClass + " stays from an earlier run";
+        return false;
+    }
+    if (!tray.IsFirstTray()) {
+        *pError = "the stand-in notification area is no longer the one the shell finds";
+        return false;
+    }
+    std::string commandLine = "\"" + program.exe + "\"" + (program.arguments.empty() ? "" : " " + program.arguments);
+    std::vector<char> cmd(commandLine.begin(), commandLine.end());
+    cmd.push_back('\0');
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    tray.Watch(0);
+    LONGLONG llStart = Now();
+    if (!CreateProcessA(NULL, cmd.data(), NULL, NULL, FALSE, CREATE_SUSPENDED, NULL, NULL, &si, &pi)) {
+        *pError = "could not start " + commandLine;
+        return false;
+    }
+    // Created suspended only to know the process id before it can add its icon.
+    tray.Watch(pi.dwProcessId);
+    ResumeThread(pi.hThread);
+    CloseHandle(pi.hThread);
+    m_hProcess = pi.hProcess;
+    m_dwProcessId = pi.dwProcessId;
+    LONGLONG llIcon = 0;
+    if (!tray.WaitForAdd(m_hProcess, kIconTimeoutMs, &llIcon, &m_hwnd)) {
+        DWORD dwCode = 0;
+        GetExitCodeProcess(m_hProcess, &dwCode);
+        *pError = std::string(program.pszLabel) + " added no icon (" +
+                  (dwCode == STILL_ACTIVE ? "timed out" : "ended with code " + std::to_string(dwCode)) + ")";
+        return false;
+    }
+    DWORD_PTR dwResult = 0;
+    if (!SendMessageTimeoutA(m_hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kReadyTimeoutMs, &dwResult)) {
+        *pError = std::string(program.pszLabel) + " did not answer after its icon";
+        return false;
+    }
+    LONGLONG llReady = Now();
+    m_iconMs = Ms(llIcon - llStart);
+    m_readyMs = Ms(llReady - llStart);
+    return true;
+}
+
+bool CRunningProgram::Close()
+{
+    if (m_hProcess == NULL)
+        return true;
+    if (m_hwnd != NULL)
+        PostMessageA(m_hwnd, WM_CLOSE, 0, 0);
+    bool fEnded = WaitForSingleObject(m_hProcess, m_hwnd != NULL ? kExitTimeoutMs : 0) == WAIT_OBJECT_0;
+    if (!fEnded) {
+        TerminateProcess(m_hProcess, 1);
+        WaitForSingleObject(m_hProcess, kExitTimeoutMs);
+    }
+    CloseHandle(m_hProcess);
+    m_hProcess = NULL;
+    m_hwnd = NULL;
+    return fEnded;
+}
+
+struct Samples {
+    std::vector<double> icon, ready, afterIcon, cpuMs, peakKiB;
+};
+
+struct Idle {
+    double cpuMs = -1;
+    double peakKiB = -1;
+};
+
+struct SizeResult {
+    int nLines = 0;
+    Samples a, b;
+    Idle idleA, idleB;
+    std::vector<double> lookups;
+};
+
+bool RunAndRecord(CTrayStandIn& tray, const Program& program, Samples* pSamples, std::string* pError)
+{
+    CRunningProgram run;
+    if (!run.Start(tray, program, pError))
+        return false;
+    SIZE_T cbPeak = PeakWorkingSet(run.Process());
+    double cpuMs = ProcessCpuMs(run.Process(), run.ProcessId());
+    if (!run.Close()) {
+        *pError = std::string(program.pszLabel) + " did not end on WM_CLOSE";
+        return false;
+    }
+    if (pSamples != NULL) {
+        pSamples->icon.push_back(run.IconMs());
+        pSamples->ready.push_back(run.ReadyMs());
+        pSamples->afterIcon.push_back(run.ReadyMs() - run.IconMs());
+        pSamples->peakKiB.push_back(static_cast<double>(cbPeak) / 1024.0);
+        if (cpuMs >= 0)
+            pSamples->cpuMs.push_back(cpuMs);
+    }
+    return true;
+}
+
+// Both programs started, then left alone for the given time; the processor time
+// each used in that stretch, and its peak working set at the end.
+bool MeasureIdle(CTrayStandIn& tray, const Program* pA, const Program& b, int nSeconds, Idle* pIdleA, Idle* pIdleB,
+                 std::string* pError)
+{
+    CRunningProgram runA, runB;
+    if ((pA != NULL && !runA.Start(tray, *pA, pError)) || !runB.Start(tray, b, pError))
+        return false;
+    double startA = pA != NULL ? ProcessCpuMs(runA.Process(), runA.ProcessId()) : 0;
+    double startB = ProcessCpuMs(runB.Process(), runB.ProcessId());
+    Sleep(static_cast<DWORD>(nSeconds) * 1000);
+    if (pA != NULL) {
+        double endA = ProcessCpuMs(runA.Process(), runA.ProcessId());
+        pIdleA->cpuMs = startA >= 0 && endA >= 0 ? endA - startA : -1;
+        pIdleA->peakKiB = static_cast<double>(PeakWorkingSet(runA.Process())) / 1024.0;
+    }
+    double endB = ProcessCpuMs(runB.Process(), runB.ProcessId());
+    pIdleB->cpuMs = startB >= 0 && endB >= 0 ? endB - startB : -1;
+    pIdleB->peakKiB = static_cast<double>(PeakWorkingSet(runB.Process())) / 1024.0;
+    return true;
+}
+
+bool TimeLookups(const CBenchPrinter& printer, int nCalls, std::vector<double>* pMs, std::string* pError)
+{
+    CInstDataLookup lookup;
+    const CStr key = printer.MenuKey().c_str();
+    const CStr name = std::to_string(kBenchLastItem).c_str();
+    if (lookup.GetValueForPrinter(printer.PrinterName().c_str(), key, name).IsEmpty()) {
+        *pError = "the lookup found no value for the last extra item";
+        return false;
+    }
+    for (int i = 0; i < nCalls; ++i) {
+        LONGLONG llStart = Now();
+        lookup.GetValueForPrinter(printer.PrinterName().c_str(), key, name);
+        pMs->push_back(Ms(Now() - llStart));
+    }
+    return true;
+}
+
+bool MeasureSize(CTrayStandIn& tray, const Options& options, int nLines, SizeResult* pResult, std::string* pError)
+{
+    CBenchPrinter printer(nLines);
+    if (!printer.Ready(pError))
+        return false;
+    pResult->nLines = printer.Lines();
+    const bool fAgent = testsupport::PathExists(options.agent);
+    const Program a = {"A", options.agent, "/P\"" + printer.PrinterName() + "\"", "TrayIconWClass"};
+    const Program b = {"B", options.mini, "", "MiniTrayWClass"};
+    if (!TimeLookups(printer, options.nLookups, &pResult->lookups, pError))
+        return false;
+    fprintf(stderr, "%d lines: warm-up\n", pResult->nLines);
+    if ((fAgent && !RunAndRecord(tray, a, NULL, pError)) || !RunAndRecord(tray, b, NULL, pError))
+        return false;
+    for (int i = 0; i < options.nPairs; ++i) {
+        fprintf(stderr, "%d lines: pair %d of %d\n", pResult->nLines, i + 1, options.nPairs);
+        // Alternate the order so that neither program always runs right after the other.
+        const bool fAFirst = i % 2 == 0;
+        if (fAFirst && fAgent && !RunAndRecord(tray, a, &pResult->a, pError))
+            return false;
+        if (!RunAndRecord(tray, b, &pResult->b, pError))
+            return false;
+        if (!fAFirst && fAgent && !RunAndRecord(tray, a, &pResult->a, pError))
+            return false;
+    }
+    if (options.nIdleSeconds <= 0)
+        return true;
+    fprintf(stderr, "%d lines: idle for %d s\n", pResult->nLines, options.nIdleSeconds);
+    return MeasureIdle(tray, fAgent ? &a : NULL, b, options.nIdleSeconds, &pResult->idleA, &pResult->idleB, pError);
+}
+
+// ---- Report ----
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+std::string Figure(double value, int nDecimals = 1)
+{
+    if (value < 0)
+        return "n/a";
+    char sz[64];
+    snprintf(sz, sizeof(sz), "%.*f", nDecimals, value);
+    return sz;
+}
+
+std::string Ratio(double a, double b)
+{
+    return a < 0 || b <= 0 ? "n/a" : Figure(a / b, 2);
+}
+
+std::string StatsCells(const std::vector<double>& values, int nDecimals)
+{
+    if (values.empty())
+        return "n/a | n/a | n/a";
+    return Figure(Median(values), nDecimals) + " | " + Figure(*std::min_element(values.begin(), values.end()), nDecimals) +
+           " | " + Figure(*std::max_element(values.begin(), values.end()), nDecimals);
+}
+
+std::string Row(int nLines, const char* pszMeasure, const std::vector<double>& a, const std::vector<double>& b,
+                int nDecimals)
+{
+    return "| " + std::to_string(nLines) + " | " + pszMeasure + " | " + StatsCells(a, nDecimals) + " | " +
+           StatsCells(b, nDecimals) + " | " + Ratio(a.empty() ? -1 : Median(a), b.empty() ? -1 : Median(b)) + " |\n";
+}
+
+std::vector<double> Less(const std::vector<double>& values, double amount)
+{
+    std::vector<double> result;
+    for (double value : values)
+        result.push_back(value - amount);
+    return result;
+}
+
+std::vector<double> One(double value)
+{
+    return value < 0 ? std::vector<double>() : std::vector<double>{value};
+}
+
+std::string Verdict(bool fMet)
+{
+    return fMet ? "met" : "**missed**";
+}
+
+const SizeResult* Find(const std::vector<SizeResult>& results, int nRequested, const std::vector<int>& requested)
+{
+    for (size_t i = 0; i < requested.size() && i < results.size(); ++i) {
+        if (requested[i] == nRequested)
+            return &results[i];
+    }
+    return NULL;
+}
+
+std::string Goals(const Options& options, const std::vector<SizeResult>& results, int nIdleSeconds)
+{
+    std::string text = "\nGoals:\n\n";
+    const SizeResult* p30 = Find(results, 30, options.lines);
+    const SizeResult* p300 = Find(results, 300, options.lines);
+    const SizeResult* p3000 = Find(results, 3000, options.lines);
+    if (p300 != NULL) {
+        double ms = Median(p300->lookups);
+        text += "- One lookup at " + std::to_string(p300->nLines) + " lines: " + Figure(ms, 2) +
+                " ms median (goal under 3 ms): " + Verdict(ms >= 0 && ms < 3.0) + "\n";
+    }
+    if (p30 != NULL && p300 != NULL && p3000 != NULL) {
+        double m30 = Median(p30->lookups), m300 = Median(p300->lookups), m3000 = Median(p3000->lookups);
+        text += "- Lookup growth: " + Figure(m30, 2) + " / " + Figure(m300, 2) + " / " + Figure(m3000, 2) +
+                " ms at " + std::to_string(p30->nLines) + " / " + std::to_string(p300->nLines) + " / " +
+                std::to_string(p3000->nLines) + " lines; " + Ratio(m3000, m300) + " times the time for " +
+                Ratio(p3000->nLines, p300->nLines) + " times the lines (goal linear)\n";
+    }
+    if (results.empty() || results[0].a.icon.empty())
+        return text + "- The agent was not run: no figures for the other goals.\n";
+    for (const SizeResult& result : results) {
+        double a = Median(result.a.icon) - kAgentStartSleepMs, b = Median(result.b.icon);
+        text += "- Start-to-icon at " + std::to_string(result.nLines) + " lines, less the 100 ms start-up sleep: " +
+                Figure(a) + " ms, " + Ratio(a, b) + " times B's " + Figure(b) + " ms (goal at most 1.5): " +
+                Verdict(b > 0 && a <= 1.5 * b) + "\n";
+    }
+    const std::pair<const SizeResult*, double> readyGoals[] = {{p300, 1000.0}, {p3000, 5000.0}};
+    for (const auto& goal : readyGoals) {
+        if (goal.first == NULL)
+            continue;
+        double ms = Median(goal.first->a.afterIcon);
+        text += "- Start-to-ready less start-to-icon at " + std::to_string(goal.first->nLines) + " lines: " +
+                Figure(ms) + " ms (goal at most " + Figure(goal.second, 0) + " ms): " + Verdict(ms <= goal.second) + "\n";
+    }
+    for (const SizeResult& result : results) {
+        if (result.idleA.cpuMs < 0)
+            continue;
+        double perMinute = result.idleA.cpuMs * 60.0 / nIdleSeconds;
+        text += "- Idle processor time at " + std::to_string(result.nLines) + " lines: " + Figure(perMinute) +
+                " ms per minute (goal under 20 ms): " + Verdict(perMinute < 20.0) + "\n";
+    }
+    for (const SizeResult& result : results) {
+        double a = Median(result.a.peakKiB), b = Median(result.b.peakKiB);
+        text += "- Peak working set at " + std::to_string(result.nLines) + " lines: " + Figure(a, 0) + " KiB, " +
+                Figure(a - b, 0) + " KiB above B's (goal at most 2048 KiB above): " + Verdict(a - b <= 2048.0) + "\n";
+    }
+    return text;
+}
+
+std::string Report(const Options& options, const std::vector<SizeResult>& results, const std::string& setting)
+{
+    std::string text = setting + "\n\n";
+    text += "| Lines | Measure | A median | A min | A max | B median | B min | B max | A/B (medians) |\n";
+    text += "|---:|---|---:|---:|---:|---:|---:|---:|---:|\n";
+    for (const SizeResult& r : results) {
+        text += Row(r.nLines, "start-to-icon, ms", r.a.icon, r.b.icon, 1);
+        text += Row(r.nLines, "start-to-icon less 100 ms sleep (A), ms", Less(r.a.icon, kAgentStartSleepMs), r.b.icon, 1);
+        text += Row(r.nLines, "start-to-ready, ms", r.a.ready, r.b.ready, 1);
+        text += Row(r.nLines, "ready less icon, ms", r.a.afterIcon, r.b.afterIcon, 1);
+        text += Row(r.nLines, "processor time to ready, ms", r.a.cpuMs, r.b.cpuMs, 1);
+        text += Row(r.nLines, "peak working set at ready, KiB", r.a.peakKiB, r.b.peakKiB, 0);
+        if (options.nIdleSeconds > 0) {
+            const std::string idle = "processor time idle " + std::to_string(options.nIdleSeconds) + " s, ms";
+            text += Row(r.nLines, idle.c_str(), One(r.idleA.cpuMs), One(r.idleB.cpuMs), 1);
+            text += Row(r.nLines, "peak working set after idle, KiB", One(r.idleA.peakKiB), One(r.idleB.peakKiB), 0);
+        }
+        text += Row(r.nLines, "one lookup (A's installation data), ms", r.lookups, std::vector<double>(), 2);
+    }
+    text += "\nFile sizes: A " + Figure(static_cast<double>(FileSize(options.agent)), 0) + " bytes (" + options.agent +
+            "), B " + Figure(static_cast<double>(FileSize(options.mini)), 0) + " bytes (" + options.mini + ")\n";
+    return text + Goals(options, results, options.nIdleSeconds);
+}
+
+std::string RegString(HKEY hRoot, const char* pszPath, const char* pszName)
+{
+    char sz[260] = {0};
+    DWORD cb = sizeof(sz) - 1;
+    HKEY hKey = NULL;
+    if (RegOpenKeyExA(hRoot, pszPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return std::string();
+    if (RegQueryValueExA(hKey, pszName, NULL, NULL, reinterpret_cast<BYTE*>(sz), &cb) != ERROR_SUCCESS)
+        sz[0] = '\0';
+    RegCloseKey(hKey);
+    return sz;
+}
+
+std::string Setting(const CTrayStandIn& tray, const Options& options)
+{
+    const std::string desktop = RegString(HKEY_CURRENT_USER, "Software\\Wine\\Explorer", "Desktop");
+    std::string text = "A: `" + options.agent + " /P\"<printer>\"`; B: `" + options.mini + "`. ";
+    text += std::to_string(options.nPairs) + " alternating pairs after one warm-up pair per size; " +
+            std::to_string(options.nLookups) + " lookups of the last extra item's value per size.\n";
+    text += "Notification area: the benchmark's own stand-in `Shell_TrayWnd` window, first in window order, "
+            "so the shell sends every icon to it (other `Shell_TrayWnd` windows present: " +
+            std::to_string(tray.CountOtherTrays()) + "); Wine virtual desktop: " +
+            (desktop.empty() ? std::string("off") : "on (\"" + desktop + "\")") + ".\n";
+    text += "Installation data: 20 extra items with texts and bitmaps in the resource DLL, a separator list, the "
+            "ink-order program, filler key paths and values ahead of them; no printer-check timer, so only the "
+            "three-second mask check runs while idle.";
+    return text;
+}
+
+std::vector<int> ParseList(const char* pszText)
+{
+    std::vector<int> values;
+    for (const char* p = pszText; *p != '\0';) {
+        char* pEnd = NULL;
+        long value = strtol(p, &pEnd, 10);
+        if (pEnd == p)
+            break;
+        if (value > 0)
+            values.push_back(static_cast<int>(value));
+        p = *pEnd == ',' ? pEnd + 1 : pEnd;
+    }
+    return values;
+}
+
+bool ParseOptions(int argc, char** argv, Options* pOptions)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const char* pszValue = argv[i + 1];
+        if (name == "--agent")
+            pOptions->agent = pszValue;
+        else if (name == "--mini")
+            pOptions->mini = pszValue;
+        else if (name == "--lines")
+            pOptions->lines = ParseList(pszValue);
+        else if (name == "--pairs")
+            pOptions->nPairs = atoi(pszValue);
+        else if (name == "--idle")
+            pOptions->nIdleSeconds = atoi(pszValue);
+        else if (name == "--lookups")
+            pOptions->nLookups = atoi(pszValue);
+        else if (name == "--out")
+            pOptions->out = pszValue;
+        else
+            return false;
+    }
+    return argc % 2 == 1 && !pOptions->lines.empty() && pOptions->nPairs > 0 && pOptions->nLookups > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, &options)) {
+        fprintf(stderr, "usage: startbench [--agent EXE] [--mini EXE] [--lines 30,300,3000] [--pairs N] "
+                        "[--idle SECONDS] [--lookups N] [--out FILE]\n");
+        return 2;
+    }
+    if (!testsupport::PathExists(options.agent))
+        fprintf(stderr, "no agent at %s: B alone is measured\n", options.agent.c_str());
+    CTrayStandIn tray;
+    std::string error;
+    if (!tray.Start(&error)) {
+        fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::vector<SizeResult> results;
+    for (int nLines : options.lines) {
+        results.push_back(SizeResult());
+        if (!MeasureSize(tray, options, nLines, &results.back(), &error)) {
+            fprintf(stderr, "%d lines: %s\n", nLines, error.c_str());
+            return 1;
+        }
+    }
+    const std::string report = Report(options, results, Setting(tray, options));
+    fputs(report.c_str(), stdout);
+    if (!options.out.empty() && !testsupport::WriteTextFile(options.out, report)) {
+        fprintf(stderr, "could not write %s\n", options.out.c_str());
+        return 1;
+    }
+    return 0;
+}

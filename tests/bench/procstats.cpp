@@ -1,7 +1,11 @@
 // Processor time, working set and file size for the start-up benchmark.
 #include "tests/bench/procstats.h"
 #include <psapi.h>
+#include <stdlib.h>
 #include <tlhelp32.h>
+#include <algorithm>
+#include <ctype.h>
+#include <vector>
 
 namespace {
 
@@ -37,6 +41,45 @@ double ThreadsCpuMs(DWORD dwProcessId)
     }
     CloseHandle(hSnapshot);
     return nThreads > 0 ? ms : -1;
+}
+
+// A file read whole; the files of /proc report no size, so read until the end.
+std::string ReadWhole(const std::string& path)
+{
+    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0,
+                               NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string content;
+    char buffer[4096];
+    DWORD cb = 0;
+    while (content.size() < 1000000 && ReadFile(hFile, buffer, sizeof(buffer), &cb, NULL) && cb > 0)
+        content.append(buffer, cb);
+    CloseHandle(hFile);
+    return content;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& ch : text)
+        ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+// The numeric entries of a folder below Z:\proc.
+std::vector<std::string> NumericEntries(const std::string& dir)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = FindFirstFileA((dir + "\\*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (data.cFileName[0] >= '1' && data.cFileName[0] <= '9')
+            names.push_back(data.cFileName);
+    } while (FindNextFileA(hFind, &data));
+    FindClose(hFind);
+    return names;
 }
 
 typedef BOOL(WINAPI* PFNGETMEMORYINFO)(HANDLE, PPROCESS_MEMORY_COUNTERS, DWORD);
@@ -83,4 +126,44 @@ LONGLONG FileSize(const std::string& path)
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
         return -1;
     return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+int FindUnixProcess(const std::string& programName)
+{
+    char szPrefix[MAX_PATH] = {0};
+    if (GetEnvironmentVariableA("WINEPREFIX", szPrefix, sizeof(szPrefix)) == 0)
+        return 0;
+    const std::string prefixEntry = std::string("WINEPREFIX=") + szPrefix + '\0';
+    const std::string wanted = Lower(programName);
+    int nFound = 0;
+    for (const std::string& name : NumericEntries("Z:\\proc")) {
+        const std::string dir = "Z:\\proc\\" + name;
+        const std::string commandLine = ReadWhole(dir + "\\cmdline");
+        const std::string program = Lower(commandLine.substr(0, commandLine.find('\0')));
+        if (program.size() < wanted.size() || program.compare(program.size() - wanted.size(), wanted.size(), wanted) != 0)
+            continue;
+        if (ReadWhole(dir + "\\environ").find(prefixEntry) == std::string::npos)
+            continue;
+        if (nFound != 0)
+            return 0;
+        nFound = atoi(name.c_str());
+    }
+    return nFound;
+}
+
+double UnixCpuMs(int nUnixPid)
+{
+    if (nUnixPid <= 0)
+        return -1;
+    const std::string taskDir = "Z:\\proc\\" + std::to_string(nUnixPid) + "\\task";
+    double ns = 0;
+    int nThreads = 0;
+    for (const std::string& task : NumericEntries(taskDir)) {
+        std::string schedstat = ReadWhole(taskDir + "\\" + task + "\\schedstat");
+        if (schedstat.empty())
+            continue;
+        ns += strtod(schedstat.c_str(), NULL);
+        ++nThreads;
+    }
+    return nThreads > 0 ? ns / 1e6 : -1;
 }

@@ -8,6 +8,13 @@
 // Where the system reports no times for another process (Wine), the times of the
 // process's threads are added up instead.
 double ProcessCpuMs(HANDLE hProcess, DWORD dwProcessId);
+// Under Wine, where the Linux process table shows through drive Z: the Linux
+// process of this prefix (same WINEPREFIX) whose program (the first word of its
+// command line) ends with the name; 0 when there is none or more than one.
+int FindUnixProcess(const std::string& programName);
+// Processor time of all threads of the Linux process in milliseconds, to the
+// nanosecond (the scheduler's own account); -1 when it cannot be read.
+double UnixCpuMs(int nUnixPid);
 // Peak working set in bytes; 0 when it cannot be had. The handle needs
 // PROCESS_QUERY_INFORMATION and PROCESS_VM_READ.
 SIZE_T PeakWorkingSet(HANDLE hProcess);

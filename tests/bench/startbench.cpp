@@ -170,6 +170,8 @@ struct Samples {
 struct Idle {
     double cpuMs = -1;
     double peakKiB = -1;
+    double serverMs = -1;  // the Wine server's time in the same stretch
+    bool fFine = false;    // measured to the nanosecond, not in 10 ms steps
 };
 
 struct SizeResult {
@@ -201,25 +203,65 @@ bool RunAndRecord(CTrayStandIn& tray, const Program& program, Samples* pSamples,
     return true;
 }
 
+std::string FileName(const std::string& path)
+{
+    size_t at = path.find_last_of("\\/");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+// Processor time of a running program by the finest account at hand: the
+// scheduler's own under Wine, else the system's thread times (10 ms steps).
+class CCpuMeter {
+public:
+    CCpuMeter(const CRunningProgram& run, const std::string& exe)
+        : m_run(run), m_nUnixPid(FindUnixProcess(FileName(exe))), m_startMs(Read())
+    {
+    }
+    double Elapsed() const
+    {
+        double endMs = Read();
+        return m_startMs >= 0 && endMs >= 0 ? endMs - m_startMs : -1;
+    }
+    bool Fine() const { return m_nUnixPid != 0; }
+
+private:
+    double Read() const
+    {
+        return m_nUnixPid != 0 ? UnixCpuMs(m_nUnixPid) : ProcessCpuMs(m_run.Process(), m_run.ProcessId());
+    }
+    const CRunningProgram& m_run;
+    int m_nUnixPid;
+    double m_startMs;
+};
+
 // Both programs started, then left alone for the given time; the processor time
-// each used in that stretch, and its peak working set at the end.
+// each used in that stretch, and its peak working set at the end. The Wine
+// server's time in the stretch goes with the agent's: it serves both programs'
+// system calls, and the minimal program makes none while it waits.
 bool MeasureIdle(CTrayStandIn& tray, const Program* pA, const Program& b, int nSeconds, Idle* pIdleA, Idle* pIdleB,
                  std::string* pError)
 {
     CRunningProgram runA, runB;
     if ((pA != NULL && !runA.Start(tray, *pA, pError)) || !runB.Start(tray, b, pError))
         return false;
-    double startA = pA != NULL ? ProcessCpuMs(runA.Process(), runA.ProcessId()) : 0;
-    double startB = ProcessCpuMs(runB.Process(), runB.ProcessId());
+    // Let start-up work that the programs left to their message loops settle.
+    Sleep(1000);
+    CCpuMeter meterA(runA, pA != NULL ? pA->exe : std::string()), meterB(runB, b.exe);
+    int nServerPid = FindUnixProcess("wineserver32");
+    if (nServerPid == 0)
+        nServerPid = FindUnixProcess("wineserver");
+    double serverStartMs = UnixCpuMs(nServerPid);
     Sleep(static_cast<DWORD>(nSeconds) * 1000);
+    double serverEndMs = UnixCpuMs(nServerPid);
     if (pA != NULL) {
-        double endA = ProcessCpuMs(runA.Process(), runA.ProcessId());
-        pIdleA->cpuMs = startA >= 0 && endA >= 0 ? endA - startA : -1;
+        pIdleA->cpuMs = meterA.Elapsed();
         pIdleA->peakKiB = static_cast<double>(PeakWorkingSet(runA.Process())) / 1024.0;
+        pIdleA->fFine = meterA.Fine();
     }
-    double endB = ProcessCpuMs(runB.Process(), runB.ProcessId());
-    pIdleB->cpuMs = startB >= 0 && endB >= 0 ? endB - startB : -1;
+    pIdleB->cpuMs = meterB.Elapsed();
     pIdleB->peakKiB = static_cast<double>(PeakWorkingSet(runB.Process())) / 1024.0;
+    pIdleB->fFine = meterB.Fine();
+    pIdleA->serverMs = serverStartMs >= 0 && serverEndMs >= 0 ? serverEndMs - serverStartMs : -1;
     return true;
 }
 
@@ -397,11 +439,14 @@ std::string Report(const Options& options, const std::vector<SizeResult>& result
         text += Row(r.nLines, "start-to-icon less 100 ms sleep (A), ms", Less(r.a.icon, kAgentStartSleepMs), r.b.icon, 1);
         text += Row(r.nLines, "start-to-ready, ms", r.a.ready, r.b.ready, 1);
         text += Row(r.nLines, "ready less icon, ms", r.a.afterIcon, r.b.afterIcon, 1);
-        text += Row(r.nLines, "processor time to ready, ms", r.a.cpuMs, r.b.cpuMs, 1);
+        text += Row(r.nLines, "processor time to ready, ms (10 ms steps)", r.a.cpuMs, r.b.cpuMs, 1);
         text += Row(r.nLines, "peak working set at ready, KiB", r.a.peakKiB, r.b.peakKiB, 0);
         if (options.nIdleSeconds > 0) {
-            const std::string idle = "processor time idle " + std::to_string(options.nIdleSeconds) + " s, ms";
+            const std::string idle = "processor time idle " + std::to_string(options.nIdleSeconds) + " s, ms" +
+                                     (r.idleB.fFine ? "" : " (10 ms steps)");
             text += Row(r.nLines, idle.c_str(), One(r.idleA.cpuMs), One(r.idleB.cpuMs), 1);
+            text += Row(r.nLines, "Wine server's processor time in that stretch (whole prefix), ms", One(r.idleA.serverMs),
+                        std::vector<double>(), 1);
             text += Row(r.nLines, "peak working set after idle, KiB", One(r.idleA.peakKiB), One(r.idleB.peakKiB), 0);
         }
         text += Row(r.nLines, "one lookup (A's installation data), ms", r.lookups, std::vector<double>(), 2);

@@ -16,20 +16,6 @@ void CMainFrame::OnAux(UINT) {}
 BOOL CMainFrame::GetDriverUpdateExeName(char*, int, char*, int) { return 0; }
 BOOL CMainFrame::IsDriverUpdateMenu(const char*, const char*) { return 0; }
 
-// ---- menu, drawing, clicks, timers (menu.cpp, menudraw.cpp, traynotify.cpp, timers.cpp)
-BOOL CMainFrame::SetUpMenu() { return 0; }
-int CMainFrame::IsRtlOS(HMENU) { return 0; }
-BOOL CMainFrame::AddExMenu(HMENU) { return 0; }
-BOOL CMainFrame::GetDepExeName(char*, int) { return 0; }
-BOOL CMainFrame::IsInkOrderMenu(UINT, const char*) { return 0; }
-BOOL CMainFrame::IsEnableInkOrder() { return 0; }
-void CMainFrame::OnMeasureItem(WPARAM, MEASUREITEMSTRUCT*) {}
-void CMainFrame::OnDrawItem(WPARAM, DRAWITEMSTRUCT*) {}
-BOOL CMainFrame::OnTrayNotify(WPARAM, LPARAM) { return 0; }
-void CMainFrame::ShowPopupMenu() {}
-void CMainFrame::OnTimer(UINT_PTR) {}
-BOOL CMainFrame::ChkDelPrn() { return 1; }
-
 // ---- window and start-up (window.cpp, startup.cpp)
 int CMainFrame::DestroyWindow() { return 0; }
 BOOL CMainFrame::Create(const char*, const char*, DWORD, HINSTANCE, LPVOID) { return 0; }

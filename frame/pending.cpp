@@ -3,11 +3,6 @@
 #include "frame/mainframe.h"
 
 // ---- commands and frame object (commands.cpp, mainframe.cpp)
-CMainFrame* g_pMainFrame = NULL;
-CExMenuItem::CExMenuItem() : m_nID(0), m_hBitmap(NULL) { m_szText[0] = '\0'; }
-CExMenuItem::~CExMenuItem() {}
-CMainFrame::CMainFrame() : m_pExMenu(NULL), m_hWnd(NULL), m_hMenu(NULL), m_hMapFile(NULL), m_nExMenuCount(0) {}
-CMainFrame::~CMainFrame() {}
 void CMainFrame::OnStatusWindow() {}
 void CMainFrame::OnPreferences() {}
 BOOL CMainFrame::StartKIVExe(const char*, int) { return 0; }

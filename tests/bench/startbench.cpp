@@ -163,6 +163,39 @@ bool CRunningProgram::Close()
     return fEnded;
 }
 
+std::string FileName(const std::string& path)
+{
+    size_t at = path.find_last_of("\\/");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+// Processor time of a running program by the finest account at hand: the
+// scheduler's own under Wine, else the system's thread times (10 ms steps).
+class CCpuMeter {
+public:
+    CCpuMeter(const CRunningProgram& run, const std::string& exe)
+        : m_run(run), m_nUnixPid(FindUnixProcess(FileName(exe))), m_startMs(Read())
+    {
+    }
+    double Elapsed() const
+    {
+        double endMs = Read();
+        return m_startMs >= 0 && endMs >= 0 ? endMs - m_startMs : -1;
+    }
+    bool Fine() const { return m_nUnixPid != 0; }
+    // The time the program had used when the meter was made.
+    double AtStart() const { return m_startMs; }
+
+private:
+    double Read() const
+    {
+        return m_nUnixPid != 0 ? UnixCpuMs(m_nUnixPid) : ProcessCpuMs(m_run.Process(), m_run.ProcessId());
+    }
+    const CRunningProgram& m_run;
+    int m_nUnixPid;
+    double m_startMs;
+};
+
 struct Samples {
     std::vector<double> icon, ready, afterIcon, cpuMs, peakKiB;
 };
@@ -187,7 +220,7 @@ bool RunAndRecord(CTrayStandIn& tray, const Program& program, Samples* pSamples,
     if (!run.Start(tray, program, pError))
         return false;
     SIZE_T cbPeak = PeakWorkingSet(run.Process());
-    double cpuMs = ProcessCpuMs(run.Process(), run.ProcessId());
+    double cpuMs = CCpuMeter(run, program.exe).AtStart();
     if (!run.Close()) {
         *pError = std::string(program.pszLabel) + " did not end on WM_CLOSE";
         return false;
@@ -202,37 +235,6 @@ bool RunAndRecord(CTrayStandIn& tray, const Program& program, Samples* pSamples,
     }
     return true;
 }
-
-std::string FileName(const std::string& path)
-{
-    size_t at = path.find_last_of("\\/");
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
-
-// Processor time of a running program by the finest account at hand: the
-// scheduler's own under Wine, else the system's thread times (10 ms steps).
-class CCpuMeter {
-public:
-    CCpuMeter(const CRunningProgram& run, const std::string& exe)
-        : m_run(run), m_nUnixPid(FindUnixProcess(FileName(exe))), m_startMs(Read())
-    {
-    }
-    double Elapsed() const
-    {
-        double endMs = Read();
-        return m_startMs >= 0 && endMs >= 0 ? endMs - m_startMs : -1;
-    }
-    bool Fine() const { return m_nUnixPid != 0; }
-
-private:
-    double Read() const
-    {
-        return m_nUnixPid != 0 ? UnixCpuMs(m_nUnixPid) : ProcessCpuMs(m_run.Process(), m_run.ProcessId());
-    }
-    const CRunningProgram& m_run;
-    int m_nUnixPid;
-    double m_startMs;
-};
 
 // Both programs started, then left alone for the given time; the processor time
 // each used in that stretch, and its peak working set at the end. The Wine
@@ -439,7 +441,7 @@ std::string Report(const Options& options, const std::vector<SizeResult>& result
         text += Row(r.nLines, "start-to-icon less 100 ms sleep (A), ms", Less(r.a.icon, kAgentStartSleepMs), r.b.icon, 1);
         text += Row(r.nLines, "start-to-ready, ms", r.a.ready, r.b.ready, 1);
         text += Row(r.nLines, "ready less icon, ms", r.a.afterIcon, r.b.afterIcon, 1);
-        text += Row(r.nLines, "processor time to ready, ms (10 ms steps)", r.a.cpuMs, r.b.cpuMs, 1);
+        text += Row(r.nLines, "processor time to ready, ms", r.a.cpuMs, r.b.cpuMs, 1);
         text += Row(r.nLines, "peak working set at ready, KiB", r.a.peakKiB, r.b.peakKiB, 0);
         if (options.nIdleSeconds > 0) {
             const std::string idle = "processor time idle " + std::to_string(options.nIdleSeconds) + " s, ms" +

@@ -178,8 +178,10 @@ BOOL CMainFrame::AddExMenu(HMENU hPopup)
         LogTextInt("Bmp Handle", static_cast<int>(reinterpret_cast<INT_PTR>(item.m_hBitmap)));
         item.m_nID = static_cast<int>(nID);
         LogTextInt("ID", item.m_nID);
-        if (StringCchCopyA(item.m_szText, sizeof(item.m_szText), text.c_str()) != S_OK)
+        if (StringCchCopyA(item.m_szText, sizeof(item.m_szText), text.c_str()) != S_OK) {
+            item.m_szText[0] = '\0';
             return 0;
+        }
         BOOL fAppended = AppendMenuA(hPopup, MF_OWNERDRAW, nID, item.m_szText);
         LogTextInt("AppendMenu", fAppended);
     }

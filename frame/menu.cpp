@@ -115,12 +115,13 @@ int CMainFrame::IsRtlOS(HMENU hPopup)
 BOOL CMainFrame::AddExMenu(HMENU hPopup)
 {
     LogText("CMainFrame::AddExMenu");
+    // The separator ends the resource's own items whatever follows.
+    AppendMenuA(hPopup, MF_SEPARATOR, 0, NULL);
     char szMenuKey[MAX_PATH] = {0};
     if (!FormatDriverKey(szMenuKey, m_szDriverName, "\\Menu")) {
         LogText("CMainFrame::AddExMenu : menu key does not fit");
         return 0;
     }
-    AppendMenuA(hPopup, MF_SEPARATOR, 0, NULL);
     // A frame without its item records shows no extra items.
     if (m_pExMenu == NULL || m_nExMenuCount < IDM_EXMENU_COUNT) {
         LogText("CMainFrame::AddExMenu : no item records");

@@ -2,6 +2,7 @@
 // items of the installation data with their separators, texts and bitmaps,
 // and the ink-ordering item that shows only while ink ordering is enabled.
 #include "tests/frame/framefixture.h"
+#include "frame/exmenualloc.h"
 #include "app/boundedtext.h"
 #include "tests/support/localechild.h"
 #include "tests/support/logcapture.h"
@@ -233,6 +234,20 @@ TEST(TrayMenu, TextsTooLongForTheirBufferStopTheItems)
     values.back().second = Quoted("1," + std::string(258, '2'));
     ASSERT_TRUE(driver.RewriteInstallData(MenuInstallData(kDriver, {}, values)));
     EXPECT_EQ("-", ExtraLayout()) << "a list of 260 characters adds no item";
+}
+
+TEST(TrayMenu, FrameWithoutItemRecordsAddsOnlyTheSeparator)
+{
+    CMenuDriver driver(kDriver, kStem, kPrinter, MenuInstallData(kDriver, {}, {{"920", kProgram}}));
+    ASSERT_TRUE(driver.Ready());
+    g_pfnAllocExMenu = [](int) -> CExMenuItem* { return NULL; };
+    CFrameWithWindow harness;
+    g_pfnAllocExMenu = AllocExMenu;
+    ASSERT_EQ(0, harness.Frame().m_nExMenuCount);
+    ASSERT_TRUE(harness.LoadDlls("resdll.dll"));
+    harness.SetNames(kPrinter, kDriver);
+    ASSERT_EQ(1, harness.Frame().SetUpMenu());
+    EXPECT_EQ("900 901 - 902 -", Layout(Popup(harness.Frame()), 0));
 }
 
 TEST(TrayMenu, InkOrderItemShowsOnlyWhileInkOrderingIsEnabled)

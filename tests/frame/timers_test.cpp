@@ -218,6 +218,21 @@ TEST_F(TimerTest, InstallationAgentPrinterCheckNeverCloses)
     EXPECT_TRUE(agent.NoneThere());
 }
 
+TEST_F(TimerTest, TicksOfNoArmedTimerDoNothing)
+{
+    ASSERT_TRUE(m_driver.Ready());
+    ASSERT_TRUE(testsupport::RemovePrinter(kPrinter));
+    // Neither timer armed: both fields 0.
+    for (UINT_PTR nID : {UINT_PTR(0), UINT_PTR(IDT_MASKCHECK), UINT_PTR(IDT_PRINTERCHECK), UINT_PTR(7)})
+        Frame().OnTimer(nID);
+    EXPECT_TRUE(m_log.HasLine("CMainFrame::OnTimer ID : 0"));
+    EXPECT_FALSE(m_log.HasLine("CMainFrame::OnTimer : Mask check"));
+    EXPECT_FALSE(m_log.HasLine("CMainFrame::OnTimer : Printer check"));
+    EXPECT_FALSE(m_log.HasLine("CMainFrame::ChkDelPrn : start"));
+    m_harness.PumpUntil([] { return false; }, 0);
+    EXPECT_EQ(0, m_harness.Record().nCloses);
+}
+
 TEST_F(TimerTest, MonitoringSwitchedOffClosesWithoutRemovingAnything)
 {
     ASSERT_TRUE(m_driver.Ready());

@@ -126,7 +126,8 @@ protected:
         ASSERT_TRUE(CreateDirectoryA(m_programDir.c_str(), NULL));
         m_statusProgram = m_programDir + "\\Q_S20RN1.EXE";
         m_decoy = m_install.File("ta.exe");
-        for (const std::string& copy : {m_statusProgram, m_decoy, m_programDir + "\\drvupd.exe"})
+        m_extraProgram = m_programDir + "\\extra.exe";
+        for (const std::string& copy : {m_statusProgram, m_decoy, m_extraProgram, m_programDir + "\\drvupd.exe"})
             ASSERT_TRUE(CopyFileA(BinFile("fakeprog.exe").c_str(), copy.c_str(), FALSE)) << copy;
         m_profile = m_install.File("cmdprofile.ini");
         ASSERT_TRUE(WriteTextFile(m_profile, std::string("[") + kModel + "]\r\nUTILITY=utydll.dll\r\n"));
@@ -181,6 +182,7 @@ protected:
     std::string m_programDir;
     std::string m_statusProgram;
     std::string m_decoy;
+    std::string m_extraProgram;
     std::string m_profile;
     std::string m_record;
     HWND m_hWnd = NULL;

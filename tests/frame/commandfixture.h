@@ -151,6 +151,8 @@ protected:
     void Install(const InstDataValues& menu, InstDataValues driverValues = InstDataValues(),
                  bool fStatusProgram = true)
     {
+        m_frame.reset();
+        m_driver.reset();
         driverValues.push_back({"ModelID", Quoted(kModel)});
         driverValues.push_back({"InstallPath", Quoted(m_install.Path())});
         driverValues.push_back({"Profile", Quoted(m_profile)});

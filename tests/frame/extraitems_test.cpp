@@ -2,6 +2,7 @@
 // 950 started as a utility, as the driver-update program or as a program with
 // the printer's identity on its command line.
 #include "frame/mainframe.h"
+#include "frame/programstart.h"
 #include "tests/frame/commandfixture.h"
 #include "tests/support/logcapture.h"
 
@@ -106,6 +107,12 @@ TEST_F(ExtraItems, RefusedLinesStartNothing)
         m_frame->OnAux(920);
         EXPECT_TRUE(log.HasLine("CMainFrame::OnAux : command line too long"));
         EXPECT_EQ(std::string::npos, log.Text().find("CMainFrame::StartExe"));
+    }
+    {
+        CLogCapture log;
+        EXPECT_FALSE(m_frame->StartExe((m_extraProgram + " " + std::string(COMMAND_LINE_SIZE, 'a')).c_str()));
+        EXPECT_FALSE(m_frame->StartExe(NULL));
+        EXPECT_TRUE(log.HasLine("CMainFrame::StartExe : command line too long"));
     }
     lstrcpyA(m_frame->m_szModelID, "CMD\" /R \"MODEL");
     CLogCapture log;

@@ -47,6 +47,10 @@ public:
     // The installation-data file named by the driver's data file.
     BOOL GetInstDataPathForPrinter(const CStr& printerName, CStr& path);
     BOOL GetInstDataPathForDriver(const CStr& driverName, CStr& path);
+    // The same, and the driver directory from the same answer of the spooler (emptied
+    // when the path is not found), for a reader that needs both.
+    BOOL GetInstDataPathForPrinter(const CStr& printerName, CStr& path, CStr& directory);
+    BOOL GetInstDataPathForDriver(const CStr& driverName, CStr& path, CStr& directory);
 
 private:
     struct CDriverFacts {
@@ -57,5 +61,5 @@ private:
     static BOOL ReadPrinterDriver(const CStr& printerName, CDriverFacts& facts);
     static BOOL FindInstalledDriver(const CStr& driverName, CDriverFacts& facts);
     static void TakeFacts(const DRIVER_INFO_3A& info, CDriverFacts& facts);
-    static BOOL ComposeInstDataPath(const CDriverFacts& facts, CStr& path);
+    static BOOL ComposeInstDataPath(const CDriverFacts& facts, CStr& path, CStr& directory);
 };

@@ -278,6 +278,9 @@ TEST(SyncObjects, MutexAndScopedLock)
     CSyncLock none(NULL, TRUE);
     EXPECT_FALSE(none.IsLocked());
     EXPECT_FALSE(none.Lock(0));
+    // The counted release has nothing to count: it answers true and reports nothing.
     LONG nPrevious = 7;
     EXPECT_TRUE(mutex.Unlock(1, &nPrevious));
+    EXPECT_EQ(7, nPrevious);
+    EXPECT_TRUE(OtherThreadAcquires(mutex));
 }

@@ -56,6 +56,29 @@ private:
     CMapViewHandle m_view;
 };
 
+// The first record of a map of any size, seen through a view of cbView bytes
+// (a map too small for the agent's own view): a key and AppSel 3's window.
+class CFirstRecord {
+public:
+    CFirstRecord(HANDLE hMap, DWORD cbView) : m_view(MapViewOfFile(hMap, FILE_MAP_ALL_ACCESS, 0, 0, cbView)) {}
+    bool IsOpen() const { return m_view.IsValid() != FALSE; }
+    void Put(const std::string& key, DWORD dwWindow)
+    {
+        memcpy(m_view.Get(), key.c_str(), key.size() + 1);
+        memcpy(m_view.Get() + MAP_OFFSET_APPSEL3, &dwWindow, sizeof(dwWindow));
+    }
+    std::string Key() const { return std::string(reinterpret_cast<const char*>(m_view.Get())); }
+    DWORD Window() const
+    {
+        DWORD dw = 0;
+        memcpy(&dw, m_view.Get() + MAP_OFFSET_APPSEL3, sizeof(dw));
+        return dw;
+    }
+
+private:
+    CMapViewHandle m_view;
+};
+
 // A hidden window that lives as long as the object, or until Destroy.
 class CTestWindow {
 public:

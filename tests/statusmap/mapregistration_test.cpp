@@ -159,7 +159,12 @@ TEST(MapRegistration, DefaultMapTooSmallGivesTwo)
     EXPECT_EQ(MAP_CHECK_ERROR, MultiExecuteCheck("", "USB001", 3, MAP_WINDOW_PLACEHOLDER, &dwWindow, &hMap));
     EXPECT_TRUE(hMap != NULL);
     EXPECT_EQ(SETHWND_NO_MAP, SethWindow("", "USB001", 0x42, 3));
+    CFirstRecord first(hSmall, MAP_RECORD_SIZE);
+    ASSERT_TRUE(first.IsOpen());
+    first.Put("USB001", 0x42);
     ClearWindow(hMap, "", "USB001", 3);
+    EXPECT_EQ("USB001", first.Key());
+    EXPECT_EQ(0x42u, first.Window());
     CloseHandle(hMap);
     CloseHandle(hSmall);
 }

@@ -384,7 +384,13 @@ TEST(SharedMap, MapTooSmallCannotBeViewed)
         EXPECT_EQ(MAP_CHECK_ERROR, CheckMapPrinter(hMap, "P", 3, kPlaceholder, &dwWindow));
         EXPECT_EQ(0u, dwWindow);
         EXPECT_EQ(SETHWND_NO_MAP, SethWindowSub("P", "", 0x42, 3, name.c_str()));
+        // A record of the key where the small map has room for one: left as it is.
+        CFirstRecord first(hMap, cbSize);
+        ASSERT_TRUE(first.IsOpen());
+        first.Put("P", 0x42);
         ClearWindowSub(hMap, "P", 3);
+        EXPECT_EQ("P", first.Key());
+        EXPECT_EQ(0x42u, first.Window());
         CloseHandle(hMap);
     }
 }

@@ -24,35 +24,67 @@ void ExpectConditionsHolding(const std::set<std::string>& holding)
     }
 }
 
+// The child really runs as the version its conditions are checked against.
+void ExpectVersion(DWORD dwPlatformId, DWORD dwMajor, DWORD dwMinor)
+{
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    ASSERT_TRUE(GetVersionExA(&info));
+    EXPECT_EQ(dwPlatformId, info.dwPlatformId);
+    EXPECT_EQ(dwMajor, info.dwMajorVersion);
+    EXPECT_EQ(dwMinor, info.dwMinorVersion);
+}
+
 } // namespace
 
 TEST(InstDataConditions, Windows98)
 {
     AS_WINDOWS_VERSION("win98");
+    ExpectVersion(VER_PLATFORM_WIN32_WINDOWS, 4, 10);
     ExpectConditionsHolding({"ALL", "WIN9X", "BUILD32"});
 }
 
 TEST(InstDataConditions, WindowsNT40)
 {
     AS_WINDOWS_VERSION("nt40");
+    ExpectVersion(VER_PLATFORM_WIN32_NT, 4, 0);
     ExpectConditionsHolding({"ALL", "WINNT", "WINNT40", "BUILD32"});
 }
 
 TEST(InstDataConditions, Windows2000)
 {
     AS_WINDOWS_VERSION("win2k");
+    ExpectVersion(VER_PLATFORM_WIN32_NT, 5, 0);
     ExpectConditionsHolding({"ALL", "WINNT", "WIN2000", "BUILD32"});
 }
 
 TEST(InstDataConditions, WindowsXP)
 {
     AS_WINDOWS_VERSION("winxp");
+    ExpectVersion(VER_PLATFORM_WIN32_NT, 5, 1);
     ExpectConditionsHolding({"ALL", "WINNT", "WIN2000", "WIN2KLATER", "BUILD32"});
 }
 
 TEST(InstDataConditions, Windows7)
 {
     AS_WINDOWS_VERSION("win7");
+    ExpectVersion(VER_PLATFORM_WIN32_NT, 6, 1);
+    ExpectConditionsHolding({"ALL", "WINNT", "WIN2000", "WIN2KLATER", "BUILD32"});
+}
+
+// 6.0 and 10.0 tell "5.1 or higher" from rules that look only at the minor version
+// or stop at major version 6.
+TEST(InstDataConditions, WindowsVista)
+{
+    AS_WINDOWS_VERSION("vista");
+    ExpectVersion(VER_PLATFORM_WIN32_NT, 6, 0);
+    ExpectConditionsHolding({"ALL", "WINNT", "WIN2000", "WIN2KLATER", "BUILD32"});
+}
+
+TEST(InstDataConditions, Windows10)
+{
+    AS_WINDOWS_VERSION("win10");
+    ExpectVersion(VER_PLATFORM_WIN32_NT, 10, 0);
     ExpectConditionsHolding({"ALL", "WINNT", "WIN2000", "WIN2KLATER", "BUILD32"});
 }
 

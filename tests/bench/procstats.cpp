@@ -1,7 +1,9 @@
 // Processor time, working set and file size for the start-up benchmark.
 #include "tests/bench/procstats.h"
 #include <psapi.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <tlhelp32.h>
 #include <algorithm>
 #include <ctype.h>
@@ -166,4 +168,33 @@ double UnixCpuMs(int nUnixPid)
         ++nThreads;
     }
     return nThreads > 0 ? ns / 1e6 : -1;
+}
+
+std::map<std::string, double> UnixResidentByMapping(int nUnixPid)
+{
+    std::map<std::string, double> resident;
+    if (nUnixPid <= 0)
+        return resident;
+    const std::string smaps = ReadWhole("Z:\\proc\\" + std::to_string(nUnixPid) + "\\smaps");
+    std::string mapping = "[anonymous]";
+    size_t at = 0;
+    while (at < smaps.size()) {
+        size_t end = smaps.find('\n', at);
+        const std::string line = smaps.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? smaps.size() : end + 1;
+        unsigned long ulKiB = 0;
+        if (sscanf(line.c_str(), "Rss: %lu kB", &ulKiB) == 1) {
+            resident[mapping] += static_cast<double>(ulKiB);
+            continue;
+        }
+        // A mapping's head line: "start-end perms offset dev inode [path]".
+        char szRange[64] = {0};
+        int nPathAt = 0;
+        if (sscanf(line.c_str(), "%63[0-9a-f-] %*s %*s %*s %*s %n", szRange, &nPathAt) < 1 || nPathAt == 0 ||
+            strchr(szRange, '-') == NULL)
+            continue;
+        const std::string path = line.substr(static_cast<size_t>(nPathAt));
+        mapping = path.empty() ? "[anonymous]" : path.substr(path.find_last_of('/') + 1);
+    }
+    return resident;
 }

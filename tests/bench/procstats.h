@@ -2,6 +2,7 @@
 // time it has used and its peak working set, and the size of a file.
 #pragma once
 #include <windows.h>
+#include <map>
 #include <string>
 
 // User plus kernel time of the process in milliseconds; -1 when it cannot be had.
@@ -15,6 +16,9 @@ int FindUnixProcess(const std::string& programName);
 // Processor time of all threads of the Linux process in milliseconds, to the
 // nanosecond (the scheduler's own account); -1 when it cannot be read.
 double UnixCpuMs(int nUnixPid);
+// Resident memory of the Linux process in KiB by what is mapped: the file's
+// name, or "[anonymous]", "[heap]", "[stack]"; empty when it cannot be read.
+std::map<std::string, double> UnixResidentByMapping(int nUnixPid);
 // Peak working set in bytes; 0 when it cannot be had. The handle needs
 // PROCESS_QUERY_INFORMATION and PROCESS_VM_READ.
 SIZE_T PeakWorkingSet(HANDLE hProcess);

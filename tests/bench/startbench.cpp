@@ -75,7 +75,7 @@ LONGLONG Now()
 // One started program, from creation to its ready window, closed on destruction.
 class CRunningProgram {
 public:
-    CRunningProgram() : m_hProcess(NULL), m_dwProcessId(0), m_hwnd(NULL), m_iconMs(0), m_readyMs(0) {}
+    CRunningProgram() : m_hProcess(NULL), m_dwProcessId(0), m_hwnd(NULL), m_dwStartTick(0), m_iconMs(0), m_readyMs(0) {}
     ~CRunningProgram() { Close(); }
     CRunningProgram(const CRunningProgram&) = delete;
     CRunningProgram& operator=(const CRunningProgram&) = delete;
@@ -86,12 +86,15 @@ public:
     HANDLE Process() const { return m_hProcess; }
     DWORD ProcessId() const { return m_dwProcessId; }
     double IconMs() const { return m_iconMs; }
+    // The system's tick count just before the process was created.
+    DWORD StartTick() const { return m_dwStartTick; }
     double ReadyMs() const { return m_readyMs; }
 
 private:
     HANDLE m_hProcess;
     DWORD m_dwProcessId;
     HWND m_hwnd;
+    DWORD m_dwStartTick;
     double m_iconMs;
     double m_readyMs;
 };
@@ -125,6 +128,7 @@ bool CRunningProgram::Start(CTrayStandIn& tray, const Program& program, std::str
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
     tray.Watch(0);
+    m_dwStartTick = GetTickCount();
     LONGLONG llStart = Now();
     if (!CreateProcessA(NULL, cmd.data(), NULL, NULL, FALSE, CREATE_SUSPENDED, NULL, NULL, &si, &pi)) {
         *pError = "could not start " + commandLine;
@@ -192,6 +196,7 @@ public:
         return m_startMs >= 0 && endMs >= 0 ? endMs - m_startMs : -1;
     }
     bool Fine() const { return m_nUnixPid != 0; }
+    int UnixPid() const { return m_nUnixPid; }
     // The time the program had used when the meter was made.
     double AtStart() const { return m_startMs; }
 
@@ -207,6 +212,7 @@ private:
 
 struct Samples {
     std::vector<double> icon, ready, afterIcon, cpuMs, peakKiB;
+    std::vector<DWORD> startTicks;
 };
 
 struct Idle {
@@ -214,6 +220,7 @@ struct Idle {
     double peakKiB = -1;
     double serverMs = -1;  // the Wine server's time in the same stretch
     bool fFine = false;    // measured to the nanosecond, not in 10 ms steps
+    std::map<std::string, double> resident;  // KiB by mapping at the end (Wine only)
 };
 
 struct SizeResult {
@@ -239,6 +246,7 @@ bool RunAndRecord(CTrayStandIn& tray, const Program& program, Samples* pSamples,
         pSamples->ready.push_back(run.ReadyMs());
         pSamples->afterIcon.push_back(run.ReadyMs() - run.IconMs());
         pSamples->peakKiB.push_back(static_cast<double>(cbPeak) / 1024.0);
+        pSamples->startTicks.push_back(run.StartTick());
         if (cpuMs >= 0)
             pSamples->cpuMs.push_back(cpuMs);
     }
@@ -268,10 +276,12 @@ bool MeasureIdle(CTrayStandIn& tray, const Program* pA, const Program& b, int nS
         pIdleA->cpuMs = meterA.Elapsed();
         pIdleA->peakKiB = static_cast<double>(PeakWorkingSet(runA.Process())) / 1024.0;
         pIdleA->fFine = meterA.Fine();
+        pIdleA->resident = UnixResidentByMapping(meterA.UnixPid());
     }
     pIdleB->cpuMs = meterB.Elapsed();
     pIdleB->peakKiB = static_cast<double>(PeakWorkingSet(runB.Process())) / 1024.0;
     pIdleB->fFine = meterB.Fine();
+    pIdleB->resident = UnixResidentByMapping(meterB.UnixPid());
     pIdleA->serverMs = serverStartMs >= 0 && serverEndMs >= 0 ? serverEndMs - serverStartMs : -1;
     return true;
 }
@@ -442,6 +452,28 @@ std::string Goals(const Options& options, const std::vector<SizeResult>& results
     return text;
 }
 
+// Where A's resident memory exceeds B's, by mapping, the largest differences first.
+std::string ResidentDifference(const SizeResult& result)
+{
+    if (result.idleA.resident.empty() || result.idleB.resident.empty())
+        return std::string();
+    std::map<std::string, double> difference = result.idleA.resident;
+    for (const auto& entry : result.idleB.resident)
+        difference[entry.first] -= entry.second;
+    double total = 0;
+    std::vector<std::pair<double, std::string>> order;
+    for (const auto& entry : difference) {
+        total += entry.second;
+        order.push_back({entry.second, entry.first});
+    }
+    std::sort(order.rbegin(), order.rend());
+    std::string text = "\nResident memory after the idle stretch at " + std::to_string(result.nLines) +
+                       " lines, A less B by mapping (KiB; all mappings together " + Figure(total, 0) + "):";
+    for (size_t i = 0; i < order.size() && i < 10 && order[i].first > 0; ++i)
+        text += (i == 0 ? " " : ", ") + order[i].second + " " + Figure(order[i].first, 0);
+    return text + "\n";
+}
+
 std::string Report(const Options& options, const std::vector<SizeResult>& results, const std::string& setting)
 {
     std::string text = setting + "\n\n";
@@ -464,6 +496,8 @@ std::string Report(const Options& options, const std::vector<SizeResult>& result
         }
         text += Row(r.nLines, "one lookup (A's installation data), ms", r.lookups, std::vector<double>(), 2);
     }
+    if (!results.empty())
+        text += ResidentDifference(results.back());
     text += "\nFile sizes: A " + Figure(static_cast<double>(FileSize(options.agent)), 0) + " bytes (" + options.agent +
             "), B " + Figure(static_cast<double>(FileSize(options.mini)), 0) + " bytes (" + options.mini + ")\n";
     return text + Goals(options, results, options.nIdleSeconds);
@@ -519,8 +553,9 @@ struct LogLine {
     std::string text;
 };
 
-// The lines of a log ("PID;MMMMM:SS.mmm; text"), timed from the first one.
-std::vector<LogLine> ParseLog(const std::string& log)
+// The lines of a log ("PID;MMMMM:SS.mmm; text"), timed from the first one, whose
+// tick time goes to *pFirstMs.
+std::vector<LogLine> ParseLog(const std::string& log, double* pFirstMs)
 {
     std::vector<LogLine> lines;
     double firstMs = -1;
@@ -540,6 +575,7 @@ std::vector<LogLine> ParseLog(const std::string& log)
             firstMs = ms;
         lines.push_back({ms - firstMs, line.substr(static_cast<size_t>(nUsed))});
     }
+    *pFirstMs = firstMs;
     return lines;
 }
 
@@ -568,11 +604,15 @@ double TimeOf(const std::vector<LogLine>& lines, const std::string& label)
     return -1;
 }
 
-void PrintTrace(const std::vector<std::vector<LogLine>>& logs, const Samples& samples)
+void PrintTrace(const std::vector<std::vector<LogLine>>& logs, const std::vector<double>& toFirstLine,
+                const Samples& samples)
 {
     printf("Agent with its debug log on, %d runs after a warm-up: start-to-icon median %.1f ms, start-to-ready "
-           "median %.1f ms.\n\nThe last run's log (ms since its first line):\n",
-           static_cast<int>(logs.size()), Median(samples.icon), Median(samples.ready));
+           "median %.1f ms; from process creation to the log's first line median %.0f ms (min %.0f, max %.0f).\n\n"
+           "The last run's log (ms since its first line):\n",
+           static_cast<int>(logs.size()), Median(samples.icon), Median(samples.ready), Median(toFirstLine),
+           *std::min_element(toFirstLine.begin(), toFirstLine.end()),
+           *std::max_element(toFirstLine.begin(), toFirstLine.end()));
     for (const LogLine& line : logs.back())
         printf("%8.0f  %s\n", line.ms, line.text.c_str());
     const char* const marks[] = {"CTrayIconApp::InitInstance", "CMainFrame::StartUp", "CMainFrame::LoadRegSet",
@@ -614,6 +654,7 @@ int TraceAgent(CTrayStandIn& tray, const Options& options)
     }
     Samples samples;
     std::vector<std::vector<LogLine>> logs;
+    std::vector<double> toFirstLine;  // process creation to the first log line, by tick counts
     for (int i = 0; i < kTracedRuns; ++i) {
         DeleteFileA(logPath.c_str());
         testsupport::RegSetDword(HKEY_CURRENT_USER, kLogKey, "Q_SIC", 1);
@@ -624,11 +665,13 @@ int TraceAgent(CTrayStandIn& tray, const Options& options)
             fprintf(stderr, "%s\n", fRan ? "the agent wrote no debug log" : error.c_str());
             return 1;
         }
-        logs.push_back(ParseLog(log));
+        double firstMs = 0;
+        logs.push_back(ParseLog(log, &firstMs));
+        toFirstLine.push_back(firstMs - static_cast<double>(samples.startTicks.back()));
     }
     DeleteFileA(logPath.c_str());
     printf("%d lines of installation data.\n", printer.Lines());
-    PrintTrace(logs, samples);
+    PrintTrace(logs, toFirstLine, samples);
     return 0;
 }
 

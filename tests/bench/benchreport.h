@@ -1,0 +1,41 @@
+// The start-up benchmark's options, results and report: a Markdown table of
+// medians, minima, maxima and ratios A/B, and the figures against the goals.
+#pragma once
+#include "tests/bench/benchrun.h"
+#include "tests/support/files.h"
+#include <map>
+#include <string>
+#include <vector>
+
+// The start-up wait that the agent takes after reading its command line (unless
+// the machine's Run key started it).
+const double kAgentStartSleepMs = 100.0;
+
+struct Options {
+    std::string agent = testsupport::BinFile("trayagent.exe");
+    std::string mini = testsupport::BinFile("minitray.exe");
+    std::vector<int> lines = {30, 300, 3000};
+    int nPairs = 10;
+    int nIdleSeconds = 60;
+    int nLookups = 20;
+    int nTraceLines = 0;
+    std::string out;
+};
+
+struct Idle {
+    double cpuMs = -1;
+    double peakKiB = -1;
+    double serverMs = -1;  // the Wine server's time in the same stretch
+    bool fFine = false;    // measured to the nanosecond, not in 10 ms steps
+    std::map<std::string, double> resident;  // KiB by mapping at the end (Wine only)
+};
+
+struct SizeResult {
+    int nLines = 0;
+    Samples a, b;
+    Idle idleA, idleB;
+    std::vector<double> lookups;
+};
+
+// The table and the goals; setting describes how the figures were made.
+std::string Report(const Options& options, const std::vector<SizeResult>& results, const std::string& setting);

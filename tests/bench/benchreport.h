@@ -17,7 +17,7 @@ struct Options {
     std::vector<int> lines = {30, 300, 3000};
     int nPairs = 10;
     int nIdleSeconds = 60;
-    int nLookups = 20;
+    int nLookups = 50;
     int nTraceLines = 0;
     std::string out;
 };

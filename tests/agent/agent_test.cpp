@@ -2,8 +2,7 @@
 // command line, a printer, a port, a second agent for the same printer, a
 // printer that is not to have an agent, a printer deleted while it runs, a
 // notification area built anew, the debug log, and both deliverables at once.
-#include "tests/agent/agentenv.h"
-#include "tests/agent/faketray.h"
+#include "tests/agent/agentfixture.h"
 #include "frame/frameids.h"
 #include "settings/targets.h"
 #include "tests/support/files.h"
@@ -20,11 +19,6 @@ namespace {
 
 const UINT kTrayFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
 
-DWORD WindowValue(HWND hWnd)
-{
-    return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(hWnd));
-}
-
 std::string ClassOf(HWND hWnd)
 {
     char sz[MAX_PATH] = "";
@@ -39,46 +33,7 @@ std::string TitleOf(HWND hWnd)
     return sz;
 }
 
-class AgentProgram : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_tray.IsReady()) << "the shell's icon calls do not reach the test's notification area";
-        ASSERT_TRUE(m_driver.Ready());
-    }
-    void TearDown() override
-    {
-        for (const std::string& printer : m_printers) {
-            RemovePrinter(printer);
-            ForgetPrinter(printer);
-        }
-    }
-
-    // A printer of the test driver with no target, Run value or agent yet.
-    std::string NewPrinter(const std::string& name)
-    {
-        ForgetPrinter(name);
-        m_printers.push_back(name);
-        EXPECT_TRUE(m_driver.AddPrinter(name)) << name;
-        return name;
-    }
-
-    // Closes the agent as every end of a running agent does, and expects it gone cleanly.
-    void CloseAgent(CAgentProcess& agent, HWND hWnd, const std::string& key)
-    {
-        ASSERT_TRUE(PostMessageA(hWnd, WM_CLOSE, 0, 0));
-        DWORD dwExit = 99;
-        ASSERT_TRUE(agent.WaitForExit(&dwExit)) << key;
-        EXPECT_EQ(0u, dwExit) << key;
-        EXPECT_EQ(0, m_map.CountRecords(key)) << key;
-        EXPECT_TRUE(m_tray.WaitForCalls(NIM_DELETE, WindowValue(hWnd), 1)) << key;
-    }
-
-    CFakeTray m_tray;
-    CAgentDriver m_driver;
-    CMapWatch m_map;
-    std::vector<std::string> m_printers;
-};
+typedef AgentTest AgentProgram;
 
 // The debug log at its fixed place, switched on for the test.
 class CAgentLog {

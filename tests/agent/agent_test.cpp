@@ -79,14 +79,13 @@ TEST_F(AgentProgram, PrinterAgentRunsHiddenWithIconRecordAndTarget)
 {
     const std::string printer = NewPrinter("TA Agent Printer Main");
     CAgentProcess agent(PrinterSwitch(printer));
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     EXPECT_FALSE(IsWindowVisible(hWnd));
     EXPECT_EQ("TrayIconWClass", ClassOf(hWnd));
     EXPECT_EQ("KIV3 TrayIcon", TitleOf(hWnd));
     EXPECT_EQ(1, m_map.CountRecords(printer));
 
-    ASSERT_TRUE(m_tray.WaitForCalls(NIM_ADD, WindowValue(hWnd), 1));
     TrayCall add = m_tray.CallsOf(NIM_ADD, WindowValue(hWnd))[0];
     EXPECT_EQ(printer, add.tip);
     EXPECT_EQ(kTrayFlags, add.uFlags);
@@ -114,9 +113,8 @@ TEST_F(AgentProgram, PortOnlyAgentUsesThePortForTipRecordAndTarget)
     ASSERT_EQ(0, CreateTarget(port.c_str(), 1, szTarget, MAX_PATH));
     ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", 1));
     CAgentProcess agent("/O\"" + port + "\" /D\"" + kDriver + "\" /M\"MODEL1\"");
-    HWND hWnd = m_map.WaitForAgent(port);
+    HWND hWnd = WaitForRunningAgent(port);
     ASSERT_NE(nullptr, hWnd);
-    ASSERT_TRUE(m_tray.WaitForCalls(NIM_ADD, WindowValue(hWnd), 1));
     EXPECT_EQ(port, m_tray.CallsOf(NIM_ADD, WindowValue(hWnd))[0].tip);
     EXPECT_EQ(szTarget, TargetOf(port, true));
     CloseAgent(agent, hWnd, port);
@@ -127,9 +125,8 @@ TEST_F(AgentProgram, SecondAgentEndsAndTheFirstRereadsItsPicture)
 {
     const std::string printer = NewPrinter("TA Agent Printer Twice");
     CAgentProcess first(PrinterSwitch(printer));
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
-    ASSERT_TRUE(m_tray.WaitForCalls(NIM_ADD, WindowValue(hWnd), 1));
     ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, TargetOf(printer), "TrayIconSelected", 0));
 
     DWORD dwExit = 99;
@@ -150,7 +147,7 @@ TEST_F(AgentProgram, SecondAgentWithRemoveEndsBoth)
 {
     const std::string printer = NewPrinter("TA Agent Printer Remove");
     CAgentProcess first(PrinterSwitch(printer));
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
 
     DWORD dwExit = 99;
@@ -217,7 +214,7 @@ TEST_F(AgentProgram, RunKeyStartKeepsItsRegistrationWhileThePrinterLives)
     const std::string printer = NewPrinter("TA Agent Printer Logon");
     CRunRegistration run(printer);
     CAgentProcess agent(run.Arguments());
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     EXPECT_TRUE(run.RunValueExists());
     EXPECT_TRUE(run.FileExists());
@@ -231,7 +228,7 @@ TEST_F(AgentProgram, PrinterDeletedWhileRunningEndsTheAgentAndItsRegistration)
     const std::string printer = NewPrinter("TA Agent Printer Deleted");
     CRunRegistration run(printer);
     CAgentProcess agent(run.Arguments());
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     ASSERT_FALSE(TargetOf(printer).empty());
 
@@ -250,9 +247,8 @@ TEST_F(AgentProgram, NewNotificationAreaGetsTheIconAgain)
 {
     const std::string printer = NewPrinter("TA Agent Printer Explorer");
     CAgentProcess agent(PrinterSwitch(printer));
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
-    ASSERT_TRUE(m_tray.WaitForCalls(NIM_ADD, WindowValue(hWnd), 1));
     ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, TargetOf(printer), "TrayIconSelected", 1));
     ASSERT_TRUE(PostMessageA(hWnd, WM_RELOADICON, 0, 0));
     ASSERT_TRUE(m_tray.WaitForCalls(NIM_MODIFY, WindowValue(hWnd), 1));
@@ -272,12 +268,11 @@ TEST_F(AgentProgram, BothDeliverablesServeTwoPrintersSideBySide)
     const std::string printers[] = {NewPrinter("TA Agent Printer Plain"), NewPrinter("TA Agent Printer Alt")};
     CAgentProcess plain(PrinterSwitch(printers[0]), "trayagent.exe");
     CAgentProcess alt(PrinterSwitch(printers[1]), "trayagent-alt.exe");
-    HWND windows[] = {m_map.WaitForAgent(printers[0]), m_map.WaitForAgent(printers[1])};
+    HWND windows[] = {WaitForRunningAgent(printers[0]), WaitForRunningAgent(printers[1])};
     ASSERT_NE(nullptr, windows[0]);
     ASSERT_NE(nullptr, windows[1]);
     EXPECT_NE(windows[0], windows[1]);
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(m_tray.WaitForCalls(NIM_ADD, WindowValue(windows[i]), 1));
         EXPECT_EQ(printers[i], m_tray.CallsOf(NIM_ADD, WindowValue(windows[i]))[0].tip);
     }
     CloseAgent(plain, windows[0], printers[0]);
@@ -290,7 +285,7 @@ TEST_F(AgentProgram, DebugLogHoldsStartStartUpResultAndEnd)
     const std::string printer = NewPrinter("TA Agent Printer Logged");
     CAgentLog log;
     CAgentProcess agent(PrinterSwitch(printer));
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     CloseAgent(agent, hWnd, printer);
 
@@ -307,6 +302,18 @@ TEST_F(AgentProgram, DebugLogHoldsStartStartUpResultAndEnd)
     EXPECT_LT(result, close);
     EXPECT_LT(close, end);
     EXPECT_NE(std::string::npos, text.find("; cmdInfo.m_szPrinterName : " + printer + "\r\n"));
+}
+
+TEST_F(AgentProgram, DebugLogOfARefusedStartHasNoStartUpResult)
+{
+    CAgentLog log;
+    DWORD dwExit = 99;
+    ASSERT_TRUE(RunAgent("", &dwExit));
+    const std::string text = log.Text();
+    EXPECT_NE(std::string::npos, text.find("; ***** LOG START ******\r\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("; CmdLine : \r\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("MainFrame.StartUp() : Result")) << text;
+    EXPECT_NE(std::string::npos, text.find("; ***** LOG END ******\r\n")) << text;
 }
 
 } // namespace

@@ -39,6 +39,14 @@ protected:
         return name;
     }
 
+    // The key's agent once its start-up has shown the icon: registered in the
+    // map first, it has its settings and icon only some steps later.
+    HWND WaitForRunningAgent(const std::string& key)
+    {
+        HWND hWnd = m_map.WaitForAgent(key);
+        return hWnd != NULL && m_tray.WaitForCalls(NIM_ADD, WindowValue(hWnd), 1) ? hWnd : NULL;
+    }
+
     // Closes the agent as every end of a running agent does, and expects it gone cleanly.
     void CloseAgent(CAgentProcess& agent, HWND hWnd, const std::string& key)
     {

@@ -3,6 +3,10 @@
 // agent, other agents) land whole and never overwrite each other.
 #include "app/debuglog.h"
 #include "app/boundedtext.h"
+#include "app/handles.h"
+
+PFN_LogLockFile g_pfnLogLockFile = LockFile;
+PFN_LogSleep g_pfnLogSleep = Sleep;
 
 namespace {
 
@@ -25,18 +29,25 @@ CStr ToTextMode(const CStr& text)
 
 // The byte whose lock gives a writer its turn: far beyond the end of any log.
 const DWORD kTurnOffset = 0xFFFFFFFE;
-// A writer that cannot get its turn for about two seconds writes anyway:
-// a line out of turn is better than an agent that hangs on its log.
-const int kTurnTries = 2000;
+// A writer that cannot get its turn within this time writes anyway: a line out
+// of turn is better than an agent that hangs on its log. Bounded by the clock,
+// not by a number of tries, since a pause of 1 ms lasts a whole scheduler tick
+// (about 15.6 ms) on Windows.
+const DWORD kTurnWaitMs = 2000;
 
+// Only a lock held by another writer is waited for. Any other failure (a file
+// system without byte locks, for one) would fail the same way on every try, so
+// the line is written at once.
 BOOL TakeTurn(HANDLE hFile)
 {
-    for (int i = 0; i < kTurnTries; ++i) {
-        if (LockFile(hFile, kTurnOffset, 0, 1, 0))
+    const DWORD dwStart = GetTickCount();
+    for (;;) {
+        if (g_pfnLogLockFile(hFile, kTurnOffset, 0, 1, 0))
             return TRUE;
-        Sleep(1);
+        if (GetLastError() != ERROR_LOCK_VIOLATION || GetTickCount() - dwStart >= kTurnWaitMs)
+            return FALSE;
+        g_pfnLogSleep(1);
     }
-    return FALSE;
 }
 
 // Appends one line. Appending is not atomic between processes everywhere (Wine
@@ -46,20 +57,19 @@ BOOL TakeTurn(HANDLE hFile)
 // No FILE_SHARE_DELETE: Windows 9x fails every open that asks for it.
 int WriteLine(const CStr& body)
 {
-    HANDLE hFile = CreateFileA(g_szLogPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, NULL);
-    if (hFile == INVALID_HANDLE_VALUE)
+    CKernelHandle file(CreateFileA(g_szLogPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!file.IsValid())
         return 0;
-    BOOL fTurn = TakeTurn(hFile);
+    BOOL fTurn = TakeTurn(file.Get());
     CStr line = LogFormatPrefix(GetCurrentProcessId(), GetTickCount());
     line += body;
     line = ToTextMode(line);
     DWORD dwWritten = 0;
-    SetFilePointer(hFile, 0, NULL, FILE_END);
-    WriteFile(hFile, line.c_str(), static_cast<DWORD>(line.GetLength()), &dwWritten, NULL);
+    SetFilePointer(file.Get(), 0, NULL, FILE_END);
+    WriteFile(file.Get(), line.c_str(), static_cast<DWORD>(line.GetLength()), &dwWritten, NULL);
     if (fTurn)
-        UnlockFile(hFile, kTurnOffset, 0, 1, 0);
-    CloseHandle(hFile);
+        UnlockFile(file.Get(), kTurnOffset, 0, 1, 0);
     return 1;
 }
 
@@ -84,14 +94,13 @@ int LogInit(const char* pszPath, const char* pszSwitchName)
         g_szLogPath[0] = '\0';
         return 0;
     }
-    HKEY hKey = NULL;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kLogKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    CKeyHandle key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kLogKey, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS)
         return 0;
     DWORD dwValue = 0;
     DWORD cbValue = sizeof(dwValue);
-    LONG lResult = RegQueryValueExA(hKey, pszSwitchName, NULL, NULL, reinterpret_cast<BYTE*>(&dwValue),
+    LONG lResult = RegQueryValueExA(key.Get(), pszSwitchName, NULL, NULL, reinterpret_cast<BYTE*>(&dwValue),
                                     &cbValue);
-    RegCloseKey(hKey);
     if (lResult != ERROR_SUCCESS || dwValue == 0)
         return 0;
     g_fLogOn = 1;

@@ -12,3 +12,11 @@ int LogClose();
 
 // The line prefix: "%04X;" process id, then "%5u:%02u.%03u; " tick time.
 CStr LogFormatPrefix(DWORD dwProcessId, DWORD dwTick);
+
+// Test seams: the byte lock that gives a writer its turn and the pause between
+// two tries. Tests point these at functions that fail or pause as they choose;
+// the program never changes them.
+typedef BOOL(WINAPI* PFN_LogLockFile)(HANDLE, DWORD, DWORD, DWORD, DWORD);
+typedef void(WINAPI* PFN_LogSleep)(DWORD);
+extern PFN_LogLockFile g_pfnLogLockFile;
+extern PFN_LogSleep g_pfnLogSleep;

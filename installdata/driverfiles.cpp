@@ -169,9 +169,10 @@ BOOL CDriverFileLocator::GetDriverFiles(const CStr& driverName, CStr& dataFilePa
     return !dataFilePath.IsEmpty() || !directory.IsEmpty();
 }
 
-BOOL CDriverFileLocator::ComposeInstDataPath(const CDriverFacts& facts, CStr& path)
+BOOL CDriverFileLocator::ComposeInstDataPath(const CDriverFacts& facts, CStr& path, CStr& directory)
 {
     path.Empty();
+    directory.Empty();
     if (facts.szDataFile.IsEmpty())
         return FALSE;
     // The NT family names the file in a fixed section; the 9x family in the driver's own
@@ -189,19 +190,34 @@ BOOL CDriverFileLocator::ComposeInstDataPath(const CDriverFacts& facts, CStr& pa
     if (name.IsEmpty())
         return FALSE;
     path = JoinPath(facts.szDirectory, name);
+    directory = facts.szDirectory;
     return TRUE;
 }
 
 BOOL CDriverFileLocator::GetInstDataPathForPrinter(const CStr& printerName, CStr& path)
 {
-    path.Empty();
-    CDriverFacts facts;
-    return ReadPrinterDriver(printerName, facts) && ComposeInstDataPath(facts, path);
+    CStr directory;
+    return GetInstDataPathForPrinter(printerName, path, directory);
 }
 
 BOOL CDriverFileLocator::GetInstDataPathForDriver(const CStr& driverName, CStr& path)
 {
+    CStr directory;
+    return GetInstDataPathForDriver(driverName, path, directory);
+}
+
+BOOL CDriverFileLocator::GetInstDataPathForPrinter(const CStr& printerName, CStr& path, CStr& directory)
+{
     path.Empty();
+    directory.Empty();
     CDriverFacts facts;
-    return FindInstalledDriver(driverName, facts) && ComposeInstDataPath(facts, path);
+    return ReadPrinterDriver(printerName, facts) && ComposeInstDataPath(facts, path, directory);
+}
+
+BOOL CDriverFileLocator::GetInstDataPathForDriver(const CStr& driverName, CStr& path, CStr& directory)
+{
+    path.Empty();
+    directory.Empty();
+    CDriverFacts facts;
+    return FindInstalledDriver(driverName, facts) && ComposeInstDataPath(facts, path, directory);
 }

@@ -12,10 +12,12 @@ CStr DriverDirectoryOf(const char* pszDriverPath);
 // the driver directory (when one is known); a path is kept as it is.
 CStr DataFilePathIn(const char* pszDataFile, const CStr& directory);
 
-// A printer handle of the spooler, closed when the object goes.
+// A printer handle of the spooler, closed when the object goes. Shaped like the
+// owners of app/handles.h: made empty or from a handle, Get, Receive (for
+// QZ_OpenPrinter or OpenPrinterA to fill in), IsValid, no copies.
 class CPrinterHandle {
 public:
-    CPrinterHandle() : m_hPrinter(NULL) {}
+    explicit CPrinterHandle(HANDLE hPrinter = NULL) : m_hPrinter(hPrinter) {}
     virtual ~CPrinterHandle() { Close(); }
     CPrinterHandle(const CPrinterHandle&) = delete;
     CPrinterHandle& operator=(const CPrinterHandle&) = delete;
@@ -24,7 +26,15 @@ public:
     // 8-bit call rejects is tried again in its wide form. Answers the spooler's
     // result; *phPrinter (may be null) gets the handle kept.
     BOOL Open(const char* pszPrinterName, HANDLE* phPrinter);
+    // Closes the handle when there is one; again, it does nothing.
     void Close();
+    BOOL IsValid() const { return m_hPrinter != NULL; }
+    HANDLE Get() const { return m_hPrinter; }
+    HANDLE* Receive()
+    {
+        Close();
+        return &m_hPrinter;
+    }
 
 private:
     HANDLE m_hPrinter;
@@ -47,6 +57,10 @@ public:
     // The installation-data file named by the driver's data file.
     BOOL GetInstDataPathForPrinter(const CStr& printerName, CStr& path);
     BOOL GetInstDataPathForDriver(const CStr& driverName, CStr& path);
+    // The same, and the driver directory from the same answer of the spooler (emptied
+    // when the path is not found), for a reader that needs both.
+    BOOL GetInstDataPathForPrinter(const CStr& printerName, CStr& path, CStr& directory);
+    BOOL GetInstDataPathForDriver(const CStr& driverName, CStr& path, CStr& directory);
 
 private:
     struct CDriverFacts {
@@ -57,5 +71,5 @@ private:
     static BOOL ReadPrinterDriver(const CStr& printerName, CDriverFacts& facts);
     static BOOL FindInstalledDriver(const CStr& driverName, CDriverFacts& facts);
     static void TakeFacts(const DRIVER_INFO_3A& info, CDriverFacts& facts);
-    static BOOL ComposeInstDataPath(const CDriverFacts& facts, CStr& path);
+    static BOOL ComposeInstDataPath(const CDriverFacts& facts, CStr& path, CStr& directory);
 };

@@ -227,11 +227,12 @@ BOOL CInstDataFile::FindKey(const CStr& key, CStr& value)
     CStr line;
     while (ReadNonEmptyLine(line)) {
         if (line.GetAt(0) == '[' && line.GetAt(line.GetLength() - 1) == ']')
-            return FALSE;
+            break;
         CStr lineKey;
         if (SplitKeyValue(line, lineKey, value) && lineKey.CompareNoCase(key.c_str()) == 0)
             return TRUE;
     }
+    // A key line of another name may have filled the value on the way.
     value.Empty();
     return FALSE;
 }

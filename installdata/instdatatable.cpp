@@ -61,6 +61,7 @@ BOOL CInstDataTable::ParsePaths(CInstDataFile& file)
     m_listPaths.RemoveAll();
     if (!file.FindSection(kInstallSection))
         return FALSE;
+    CListHold fill(m_listPaths);
     CStr value;
     while (file.FindKey(kPathKey, value)) {
         CStr tag = TrimText(CInstDataFile::GetField(value, 0));
@@ -78,7 +79,7 @@ BOOL CInstDataTable::ParsePaths(CInstDataFile& file)
             continue;
         pRecord->m_szTag = tag;
         pRecord->m_szKeyPath = keyPath;
-        if (m_listPaths.AddTail(pRecord) == NULL)
+        if (fill.AddTail(pRecord) == NULL)
             delete pRecord;
     }
     return !m_listPaths.IsEmpty();
@@ -108,17 +109,21 @@ BOOL CInstDataTable::ParseValues(const CStr& driverDirectory, CInstDataFile& fil
     if (driverDirectory.IsEmpty())
         return FALSE;
     if (file.FindSection(kInstallSection)) {
+        // Read once for the whole parse rather than once for each text value.
+        const CStr systemDirectory = SystemDirectory();
+        CListHold fill(m_listValues);
         CStr value;
         while (file.FindKey(kValueKey, value)) {
-            InstValueRecord* pRecord = ReadValueLine(value, driverDirectory);
+            InstValueRecord* pRecord = ReadValueLine(value, driverDirectory, systemDirectory);
             if (pRecord != NULL)
-                AppendValue(pRecord);
+                AppendValue(fill, pRecord);
         }
     }
     return !m_listValues.IsEmpty();
 }
 
-InstValueRecord* CInstDataTable::ReadValueLine(const CStr& value, const CStr& driverDirectory)
+InstValueRecord* CInstDataTable::ReadValueLine(const CStr& value, const CStr& driverDirectory,
+                                               const CStr& systemDirectory)
 {
     CFieldCursor fields(value);
     CStr tag = TrimText(fields.Next());
@@ -134,7 +139,7 @@ InstValueRecord* CInstDataTable::ReadValueLine(const CStr& value, const CStr& dr
     CStr text;
     LONG nNumber = 0;
     if (nType == REG_SZ) {
-        text = ExpandText(data, driverDirectory);
+        text = ExpandText(data, driverDirectory, systemDirectory);
         if (text.IsEmpty())
             return NULL;
     } else {
@@ -160,25 +165,28 @@ InstValueRecord* CInstDataTable::ReadValueLine(const CStr& value, const CStr& dr
     return pRecord;
 }
 
-void CInstDataTable::AppendValue(InstValueRecord* pRecord)
+void CInstDataTable::AppendValue(CListHold& fill, InstValueRecord* pRecord)
 {
     // A value given again right after itself (same tag and name, letter case counting)
     // replaces the earlier line: that is how a file overrides a value per system.
-    CHAINPOS posLast = m_listValues.GetTailPosition();
-    InstValueRecord* pLast = static_cast<InstValueRecord*>(m_listValues.GetAt(posLast));
+    InstValueRecord* pLast = static_cast<InstValueRecord*>(fill.GetTail());
     if (pLast != NULL && pLast->m_szTag == pRecord->m_szTag && pLast->m_szValueName == pRecord->m_szValueName) {
-        m_listValues.RemoveAt(posLast);
+        fill.RemoveTail();
         delete pLast;
     }
-    if (m_listValues.AddTail(pRecord) == NULL)
+    if (fill.AddTail(pRecord) == NULL)
         delete pRecord;
 }
 
 CStr CInstDataTable::ExpandText(const CStr& data, const CStr& driverDirectory)
 {
+    return ExpandText(data, driverDirectory, SystemDirectory());
+}
+
+CStr CInstDataTable::ExpandText(const CStr& data, const CStr& driverDirectory, const CStr& systemDirectory)
+{
     if (data.IsEmpty() || driverDirectory.IsEmpty())
         return CStr();
-    CStr systemDirectory = SystemDirectory();
     CStr upper = data;
     upper.MakeUpper();
     if (upper == "DRIVERDIR")
@@ -250,20 +258,19 @@ BOOL CInstDataTable::LoadForDriver(const CStr& driverName)
 BOOL CInstDataTable::Load(const CStr& name, BOOL fDriver)
 {
     RemoveAllRecords();
+    // One question to the spooler gives both the file and the directory its values
+    // expand with: the same answer that the value parse would ask for again.
     CStr path;
+    CStr directory;
     CDriverFileLocator locator;
     if (fDriver)
-        locator.GetInstDataPathForDriver(name, path);
+        locator.GetInstDataPathForDriver(name, path, directory);
     else
-        locator.GetInstDataPathForPrinter(name, path);
+        locator.GetInstDataPathForPrinter(name, path, directory);
     if (!path.IsEmpty()) {
         CInstDataFile file;
-        if (file.Load(path) && ParsePaths(file)) {
-            if (fDriver)
-                ParseValuesForDriver(name, file);
-            else
-                ParseValuesForPrinter(name, file);
-        }
+        if (file.Load(path) && ParsePaths(file))
+            ParseValues(directory, file);
         file.Unload();
     }
     if (!m_listPaths.IsEmpty() && !m_listValues.IsEmpty())
@@ -276,16 +283,20 @@ BOOL CInstDataTable::Load(const CStr& name, BOOL fDriver)
 CStr CInstDataTable::FindValue(const CStr& keyPath, const CStr& valueName)
 {
     CStr tag;
-    for (CHAINPOS pos = m_listPaths.GetHeadPosition(); pos != NULL && tag.IsEmpty();) {
-        InstPathRecord* pPath = static_cast<InstPathRecord*>(m_listPaths.GetNext(pos));
-        if (pPath != NULL && pPath->m_szKeyPath.CompareNoCase(keyPath.c_str()) == 0)
-            tag = pPath->m_szTag;
+    {
+        CListHold walk(m_listPaths);
+        for (CListItem* pItem = walk.Next(); pItem != NULL && tag.IsEmpty(); pItem = walk.Next()) {
+            InstPathRecord* pPath = static_cast<InstPathRecord*>(pItem);
+            if (pPath->m_szKeyPath.CompareNoCase(keyPath.c_str()) == 0)
+                tag = pPath->m_szTag;
+        }
     }
     if (tag.IsEmpty())
         return CStr();
-    for (CHAINPOS pos = m_listValues.GetHeadPosition(); pos != NULL;) {
-        InstValueRecord* pValue = static_cast<InstValueRecord*>(m_listValues.GetNext(pos));
-        if (pValue != NULL && pValue->m_szTag.CompareNoCase(tag.c_str()) == 0 &&
+    CListHold walk(m_listValues);
+    for (CListItem* pItem = walk.Next(); pItem != NULL; pItem = walk.Next()) {
+        InstValueRecord* pValue = static_cast<InstValueRecord*>(pItem);
+        if (pValue->m_szTag.CompareNoCase(tag.c_str()) == 0 &&
             pValue->m_szValueName.CompareNoCase(valueName.c_str()) == 0)
             return pValue->m_nType == REG_SZ ? pValue->m_szText : CStr();
     }

@@ -60,8 +60,10 @@ private:
     BOOL Load(const CStr& name, BOOL fDriver);
     BOOL ParseValues(const CStr& driverDirectory, CInstDataFile& file);
     // The record of a "REGENTER" value, or null when the line is dropped.
-    static InstValueRecord* ReadValueLine(const CStr& value, const CStr& driverDirectory);
-    void AppendValue(InstValueRecord* pRecord);
+    static InstValueRecord* ReadValueLine(const CStr& value, const CStr& driverDirectory,
+                                          const CStr& systemDirectory);
+    static CStr ExpandText(const CStr& data, const CStr& driverDirectory, const CStr& systemDirectory);
+    void AppendValue(CListHold& fill, InstValueRecord* pRecord);
     void RemoveAllRecords();
 
     CGuardedList m_listPaths;

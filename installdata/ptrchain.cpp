@@ -70,6 +70,9 @@ CHAINPOS CPtrChain::AddTail(void* pElement)
 
 CChainNode* CPtrChain::FindNode(CHAINPOS pos) const
 {
+    // The ends are known without a walk.
+    if (pos != NULL && (pos == m_pHead || pos == m_pTail))
+        return pos;
     CChainNode* pNode = m_pHead;
     for (int i = 0; i < m_nCount && pNode != NULL; ++i, pNode = pNode->pNext) {
         if (pNode == pos)
@@ -144,11 +147,49 @@ CListItem* CGuardedList::GetAt(CHAINPOS pos)
 
 void CGuardedList::RemoveAll()
 {
-    CHAINPOS pos = GetHeadPosition();
-    while (pos != NULL) {
-        CHAINPOS posItem = pos;
-        CListItem* pItem = GetNext(pos);
-        RemoveAt(posItem);
+    // Emptying an empty list is a step of every table rebuild: it costs no lock.
+    if (m_chain.IsEmpty())
+        return;
+    CSyncLock lock(m_pMutex, TRUE);
+    while (!m_chain.IsEmpty()) {
+        CHAINPOS pos = m_chain.GetHeadPosition();
+        CListItem* pItem = static_cast<CListItem*>(pos->pElement);
+        m_chain.RemoveAt(pos);
         delete pItem;
     }
+}
+
+CListHold::CListHold(CGuardedList& list)
+    : m_list(list), m_lock(list.m_pMutex, TRUE), m_fWalking(FALSE), m_pos(NULL)
+{
+}
+
+CListItem* CListHold::Next()
+{
+    if (!m_fWalking) {
+        m_fWalking = TRUE;
+        m_pos = m_list.m_chain.GetHeadPosition();
+    }
+    while (m_pos != NULL) {
+        void* pElement = m_pos->pElement;
+        m_pos = m_pos->pNext;
+        if (pElement != NULL)
+            return static_cast<CListItem*>(pElement);
+    }
+    return NULL;
+}
+
+CListItem* CListHold::GetTail() const
+{
+    CHAINPOS pos = m_list.m_chain.GetTailPosition();
+    return pos != NULL ? static_cast<CListItem*>(pos->pElement) : NULL;
+}
+
+void CListHold::RemoveTail()
+{
+    CHAINPOS pos = m_list.m_chain.GetTailPosition();
+    // The walk never steps onto a node that went back to the free chain.
+    if (m_pos == pos)
+        m_pos = NULL;
+    m_list.m_chain.RemoveAt(pos);
 }

@@ -2,6 +2,7 @@
 // profile file on every call, and the printer helpers that several parts share.
 #include "settings/driversettings.h"
 #include "app/boundedtext.h"
+#include "installdata/driverfiles.h"
 #include "installdata/heap.h"
 #include "installdata/instdatalookup.h"
 #include "settings/langres.h"
@@ -149,8 +150,8 @@ int CopyPrinterNames(const char* pszPrinterName, char* pszDriver, int cchDriver,
 {
     if (IsEmpty(pszPrinterName))
         return 0;
-    COpenedPrinter printer;
-    if (!printer.Open(pszPrinterName))
+    CPrinterHandle printer;
+    if (!QZ_OpenPrinter(pszPrinterName, printer.Receive(), NULL))
         return 0;
     CPrinterInfo2 info;
     if (!info.Read(printer.Get()))
@@ -295,8 +296,8 @@ int IsKivSettingOn(const char* pszPrinterName)
 {
     if (IsEmpty(pszPrinterName))
         return 0;
-    COpenedPrinter printer;
-    if (!printer.Open(pszPrinterName))
+    CPrinterHandle printer;
+    if (!QZ_OpenPrinter(pszPrinterName, printer.Receive(), NULL))
         return PresenceFromOpenError(GetLastError()) == PRINTER_GONE;
     DWORD dwSetting = 0;
     DWORD cbNeeded = 0;

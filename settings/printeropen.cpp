@@ -1,6 +1,7 @@
 // Opening printers by name, with the wide fallback of the NT family, and the
 // one place that decides whether a failed open means that a printer is gone.
 #include "settings/printeropen.h"
+#include "installdata/driverfiles.h"
 #include "installdata/heap.h"
 #include "installdata/osversion.h"
 
@@ -35,6 +36,9 @@ BOOL QZ_OpenPrinter(const char* pszPrinterName, HANDLE* phPrinter, PRINTER_DEFAU
         return fResult;
     // Whatever is tried next, a caller that gets the first answer also gets its reason.
     const DWORD dwFirstError = GetLastError();
+    // A failed open leaves no handle for an owner to close.
+    if (phPrinter != NULL && !fResult)
+        *phPrinter = NULL;
     WCHAR* pszWide = (pszPrinterName != NULL && IsNtPlatform()) ? WidePrinterName(pszPrinterName) : NULL;
     if (pszWide == NULL) {
         SetLastError(dwFirstError);
@@ -43,6 +47,8 @@ BOOL QZ_OpenPrinter(const char* pszPrinterName, HANDLE* phPrinter, PRINTER_DEFAU
     PRINTER_DEFAULTSW wideDefaults = {NULL, NULL, pDefaults != NULL ? pDefaults->DesiredAccess : 0};
     BOOL fWideResult = g_pfnOpenPrinterW(pszWide, phPrinter, pDefaults != NULL ? &wideDefaults : NULL);
     const DWORD dwWideError = GetLastError();
+    if (phPrinter != NULL && !fWideResult)
+        *phPrinter = NULL;
     HeapFreeChecked(pszWide);
     SetLastError(dwWideError);
     return fWideResult;
@@ -57,25 +63,8 @@ PrinterPresence QueryPrinterPresence(const char* pszPrinterName)
 {
     if (pszPrinterName == NULL || pszPrinterName[0] == '\0')
         return PRINTER_GONE;
-    COpenedPrinter printer;
-    if (!printer.Open(pszPrinterName))
+    CPrinterHandle printer;
+    if (!QZ_OpenPrinter(pszPrinterName, printer.Receive(), NULL))
         return PresenceFromOpenError(GetLastError());
     return PRINTER_PRESENT;
-}
-
-BOOL COpenedPrinter::Open(const char* pszPrinterName)
-{
-    Close();
-    HANDLE hPrinter = NULL;
-    if (!QZ_OpenPrinter(pszPrinterName, &hPrinter, NULL))
-        return FALSE;
-    m_hPrinter = hPrinter;
-    return TRUE;
-}
-
-void COpenedPrinter::Close()
-{
-    if (m_hPrinter != NULL)
-        ClosePrinter(m_hPrinter);
-    m_hPrinter = NULL;
 }

@@ -6,7 +6,8 @@
 
 // Opens through the 8-bit spooler call; on the NT family a failure is retried
 // with the wide name. Non-zero when the printer was opened. On failure the
-// thread's last error is the spooler's reason.
+// thread's last error is the spooler's reason. A CPrinterHandle (installdata/
+// driverfiles.h) owns what it opens: QZ_OpenPrinter(name, printer.Receive(), NULL).
 BOOL QZ_OpenPrinter(const char* pszPrinterName, HANDLE* phPrinter, PRINTER_DEFAULTSA* pDefaults);
 
 // What a failed open says about the printer. Only ERROR_INVALID_PRINTER_NAME,
@@ -24,23 +25,6 @@ PrinterPresence PresenceFromOpenError(DWORD dwError);
 // port) and counts as gone without asking the spooler, which would otherwise
 // open the print server itself for a null name.
 PrinterPresence QueryPrinterPresence(const char* pszPrinterName);
-
-// A printer handle opened with QZ_OpenPrinter (no defaults) and closed on destruction.
-class COpenedPrinter {
-public:
-    COpenedPrinter() : m_hPrinter(NULL) {}
-    ~COpenedPrinter() { Close(); }
-    COpenedPrinter(const COpenedPrinter&) = delete;
-    COpenedPrinter& operator=(const COpenedPrinter&) = delete;
-
-    // Non-zero when the printer was opened; otherwise the last error tells why.
-    BOOL Open(const char* pszPrinterName);
-    void Close();
-    HANDLE Get() const { return m_hPrinter; }
-
-private:
-    HANDLE m_hPrinter;
-};
 
 // Test seam: the spooler's 8-bit and wide open calls. Tests point these at
 // functions that fail with a chosen error; the program never changes them.

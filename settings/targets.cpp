@@ -4,6 +4,7 @@
 // can prove stale.
 #include "settings/targets.h"
 #include "app/boundedtext.h"
+#include "installdata/driverfiles.h"
 #include "installdata/heap.h"
 #include "settings/driversettings.h"
 #include "settings/printeropen.h"
@@ -71,18 +72,18 @@ int FillNewTarget(HKEY hTarget, const char* pszName, const char* pszTargetPath, 
     DWORD cbName = static_cast<DWORD>(lstrlenA(pszName)) + 1;
     if (RegSetValueExA(hTarget, TARGET_VALUE_NAME, 0, REG_SZ, reinterpret_cast<const BYTE*>(pszName), cbName) !=
         ERROR_SUCCESS)
-        return 2;
+        return CREATE_TARGET_NAME_NOT_WRITTEN;
     if (pszPath == NULL || cchPath <= 0 ||
         StringCchCopyA(pszPath, static_cast<size_t>(cchPath), pszTargetPath) != S_OK)
-        return 5;
+        return CREATE_TARGET_PATH_TOO_LONG;
     SetDword(hTarget, TARGET_VALUE_SETTING, TARGET_SETTING_LIVE);
     SetDword(hTarget, TARGET_VALUE_TIMER, TARGET_TIMER_DEFAULT);
     DWORD dwSetting = 0xFFFFFFFF;
     DWORD cbSetting = sizeof(dwSetting);
     if (RegQueryValueExA(hTarget, TARGET_VALUE_SETTING, NULL, NULL, reinterpret_cast<BYTE*>(&dwSetting),
                          &cbSetting) != ERROR_SUCCESS)
-        return 1;
-    return dwSetting == TARGET_SETTING_LIVE ? 0 : 1;
+        return CREATE_TARGET_NOT_LIVE;
+    return dwSetting == TARGET_SETTING_LIVE ? CREATE_TARGET_CREATED : CREATE_TARGET_NOT_LIVE;
 }
 
 // Deletes a key's values; one that cannot be deleted is passed over.
@@ -127,12 +128,10 @@ bool IsPrinterRecordBroken(HANDLE hPrinter)
 // spooler that cannot answer now removes nobody's settings.
 bool IsPrinterGone(const char* pszPrinterName)
 {
-    HANDLE hPrinter = NULL;
-    if (!QZ_OpenPrinter(pszPrinterName, &hPrinter, NULL))
+    CPrinterHandle printer;
+    if (!QZ_OpenPrinter(pszPrinterName, printer.Receive(), NULL))
         return PresenceFromOpenError(GetLastError()) == PRINTER_GONE;
-    bool fGone = IsPrinterRecordBroken(hPrinter);
-    ClosePrinter(hPrinter);
-    return fGone;
+    return IsPrinterRecordBroken(printer.Get());
 }
 
 bool IsStaleLocalTarget(HKEY hBase, const char* pszSubkey)
@@ -178,16 +177,16 @@ int FindTarget(const char* pszName, int fNetwork, char* pszPath, int cchPath)
     const char* pszBase = BaseKeyOf(fNetwork);
     CKeyHandle base;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, pszBase, 0, KEY_READ, base.Receive()) != ERROR_SUCCESS)
-        return 4;
+        return FIND_TARGET_NO_BASE_KEY;
     char szSubkey[MAX_PATH];
     for (DWORD dwIndex = 0; EnumSubkey(base.Get(), dwIndex, szSubkey); ++dwIndex) {
         char szName[MAX_PATH + 1];
         if (ReadTargetName(base.Get(), szSubkey, KEY_READ, szName) != NAME_READ ||
             lstrcmpiA(szName, TextOrEmpty(pszName)) != 0)
             continue;
-        return JoinKeyPath(pszPath, cchPath, pszBase, szSubkey) == S_OK ? 0 : 1;
+        return JoinKeyPath(pszPath, cchPath, pszBase, szSubkey) == S_OK ? FIND_TARGET_FOUND : FIND_TARGET_NOT_FOUND;
     }
-    return 1;
+    return FIND_TARGET_NOT_FOUND;
 }
 
 int CreateTarget(const char* pszName, int fNetwork, char* pszPath, int cchPath)
@@ -196,20 +195,20 @@ int CreateTarget(const char* pszName, int fNetwork, char* pszPath, int cchPath)
     CKeyHandle base;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, pszBase, 0, const_cast<char*>(""), REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS, NULL, base.Receive(), NULL) != ERROR_SUCCESS)
-        return 4;
+        return CREATE_TARGET_BASE_NOT_CREATED;
     for (int nNumber = 0; nNumber < 2147483647; ++nNumber) {
         char szTargetPath[MAX_PATH];
         if (StringCchPrintfA(szTargetPath, MAX_PATH, "%s\\P%016d", pszBase, nNumber) != S_OK)
-            return 6;
+            return CREATE_TARGET_NUMBER_TOO_LONG;
         CKeyHandle target;
         DWORD dwDisposition = 0;
         if (RegCreateKeyExA(HKEY_CURRENT_USER, szTargetPath, 0, const_cast<char*>(""), REG_OPTION_NON_VOLATILE,
                             KEY_ALL_ACCESS, NULL, target.Receive(), &dwDisposition) != ERROR_SUCCESS)
-            return 3;
+            return CREATE_TARGET_KEY_NOT_CREATED;
         if (dwDisposition == REG_CREATED_NEW_KEY)
             return FillNewTarget(target.Get(), TextOrEmpty(pszName), szTargetPath, pszPath, cchPath);
     }
-    return 1;
+    return CREATE_TARGET_NOT_LIVE;
 }
 
 int DeleteKeyTree(const char* pszKeyPath)
@@ -270,8 +269,8 @@ int CreateTargetWithDefaults(const char* pszPrinterName, const char* pszPortName
     const char* pszPort = TextOrEmpty(pszPortName);
     const char* pszModel = TextOrEmpty(pszModelID);
     SweepStaleTargets();
-    if (CreateTarget(fNetwork == 1 ? pszPort : pszPrinter, fNetwork == 1, pszPath, cchPath) != 0)
-        return 1;
+    if (CreateTarget(fNetwork == 1 ? pszPort : pszPrinter, fNetwork == 1, pszPath, cchPath) != CREATE_TARGET_CREATED)
+        return TARGET_DEFAULTS_NO_TARGET;
     char szDriver[MAX_PATH];
     if (!GetPrinterDriverName(pszPrinter, szDriver, MAX_PATH))
         szDriver[0] = '\0';
@@ -279,12 +278,12 @@ int CreateTargetWithDefaults(const char* pszPrinterName, const char* pszPortName
     if (!GetPrnDllPath(szDllPath, MAX_PATH, szDriver, pszModel, pszPrinter))
         szDllPath[0] = '\0';
     CLibraryHandle dll(szDllPath);
-    if (dll.Get() == NULL)
-        return 4;
+    if (!dll.IsValid())
+        return TARGET_DEFAULTS_NO_DLL;
     PrSetRegDefaultValueProc pfnDefaults = reinterpret_cast<PrSetRegDefaultValueProc>(
         reinterpret_cast<void*>(GetProcAddress(dll.Get(), "PrSetRegDefaultValue")));
     if (pfnDefaults == NULL)
-        return 5;
+        return TARGET_DEFAULTS_NO_ENTRY;
     return pfnDefaults(pszPrinter, szDriver, pszPort, pszModel, NULL, NULL, NULL);
 }
 
@@ -295,10 +294,10 @@ int OpenOrCreateTarget(const char* pszPrinterName, const char* pszPortName, cons
     const char* pszName = fNetwork ? pszPortName : TextOrEmpty(pszPrinterName);
     if (pfNetwork != NULL)
         *pfNetwork = fNetwork;
-    if (FindTarget(pszName, fNetwork, pszPath, cchPath) == 0)
-        return 0;
+    if (FindTarget(pszName, fNetwork, pszPath, cchPath) == FIND_TARGET_FOUND)
+        return TARGET_DEFAULTS_SET;
     int nResult = CreateTargetWithDefaults(pszPrinterName, pszPortName, pszModelID, fNetwork, pszPath, cchPath);
     if (pfCreated != NULL)
-        *pfCreated = nResult == 0;
+        *pfCreated = nResult == TARGET_DEFAULTS_SET;
     return nResult;
 }

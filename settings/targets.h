@@ -21,11 +21,24 @@ typedef int(__cdecl* PrSetRegDefaultValueProc)(const char* pszPrinterName, const
                                                const char* pszPortName, const char* pszModelID, void* pReserved1,
                                                void* pReserved2, void* pReserved3);
 
-// 0 found (path filled), 1 not found, 4 base key cannot be opened.
+// Results of FindTarget.
+enum {
+    FIND_TARGET_FOUND = 0,        // the path is filled in
+    FIND_TARGET_NOT_FOUND = 1,    // also when the path does not fit the caller's buffer
+    FIND_TARGET_NO_BASE_KEY = 4,  // the base key cannot be opened
+};
 int FindTarget(const char* pszName, int fNetwork, char* pszPath, int cchPath);
-// 0 created; 1 "Setting" did not read back as 0 or no free number; 2 "Name"
-// not written; 3 numbered key not created; 4 base key not created; 5 path
-// does not fit the caller's buffer; 6 numbered path does not fit 260.
+
+// Results of CreateTarget.
+enum {
+    CREATE_TARGET_CREATED = 0,
+    CREATE_TARGET_NOT_LIVE = 1,             // "Setting" did not read back as 0, or no free number
+    CREATE_TARGET_NAME_NOT_WRITTEN = 2,
+    CREATE_TARGET_KEY_NOT_CREATED = 3,      // a numbered key
+    CREATE_TARGET_BASE_NOT_CREATED = 4,
+    CREATE_TARGET_PATH_TOO_LONG = 5,        // for the caller's buffer
+    CREATE_TARGET_NUMBER_TOO_LONG = 6,      // the numbered path does not fit 260 characters
+};
 int CreateTarget(const char* pszName, int fNetwork, char* pszPath, int cchPath);
 // Deletes a key below HKEY_CURRENT_USER with all it holds; 0, or -1.
 int DeleteKeyTree(const char* pszKeyPath);
@@ -34,11 +47,17 @@ int MarkTargetRemoved(const char* pszKeyPath);
 // Removes local targets whose printer is gone and targets without a name;
 // 0, or -1 when a base key cannot be opened.
 int SweepStaleTargets();
-// 0 success; 1 no target created; 4 printer DLL not loadable; 5 entry point
-// missing; else the printer DLL's result.
+// Results of CreateTargetWithDefaults; any other is the printer DLL's own result.
+enum {
+    TARGET_DEFAULTS_SET = 0,
+    TARGET_DEFAULTS_NO_TARGET = 1,      // no target was created
+    TARGET_DEFAULTS_NO_DLL = 4,         // the printer DLL does not load
+    TARGET_DEFAULTS_NO_ENTRY = 5,       // it has no "PrSetRegDefaultValue"
+};
 int CreateTargetWithDefaults(const char* pszPrinterName, const char* pszPortName, const char* pszModelID,
                              int fNetwork, char* pszPath, int cchPath);
 // The agent's target, created with defaults when there is none; 0 when found
-// or created. *pfCreated (may be null) tells whether it was created.
+// or created (TARGET_DEFAULTS_SET), else a result of CreateTargetWithDefaults.
+// *pfCreated (may be null) tells whether it was created.
 int OpenOrCreateTarget(const char* pszPrinterName, const char* pszPortName, const char* pszModelID,
                        int* pfNetwork, char* pszPath, int cchPath, int* pfCreated);

@@ -66,7 +66,7 @@ int SethWindow(const char* pszPrinterName, const char* pszPortName, DWORD dwWind
 {
     char szMapName[MAX_PATH];
     if (GetMapFileName(MapKeyOf(pszPrinterName, pszPortName), szMapName, MAX_PATH) == 0)
-        return -1;
+        return SETHWND_NO_MAP;
     return SethWindowSub(pszPrinterName, pszPortName, dwWindow, nAppSel, szMapName);
 }
 

@@ -13,31 +13,21 @@ namespace {
 // whole, for instance because another program created it smaller.
 class CMapView {
 public:
-    explicit CMapView(HANDLE hMap) : m_pBase(NULL)
+    explicit CMapView(HANDLE hMap) : m_view(MapViewOfFile(hMap, FILE_MAP_ALL_ACCESS, 0, 0, MAP_FILE_SIZE))
     {
-        void* pView = MapViewOfFile(hMap, FILE_MAP_ALL_ACCESS, 0, 0, MAP_FILE_SIZE);
-        if (pView == NULL)
-            return;
         MEMORY_BASIC_INFORMATION info = {};
-        if (VirtualQuery(pView, &info, sizeof(info)) != sizeof(info) || info.RegionSize < MAP_FILE_SIZE) {
-            UnmapViewOfFile(pView);
-            return;
-        }
-        m_pBase = static_cast<BYTE*>(pView);
-    }
-    ~CMapView()
-    {
-        if (m_pBase != NULL)
-            UnmapViewOfFile(m_pBase);
+        if (m_view.IsValid() &&
+            (VirtualQuery(m_view.Get(), &info, sizeof(info)) != sizeof(info) || info.RegionSize < MAP_FILE_SIZE))
+            m_view.Receive();  // gives the short view back
     }
     CMapView(const CMapView&) = delete;
     CMapView& operator=(const CMapView&) = delete;
 
-    bool IsValid() const { return m_pBase != NULL; }
-    BYTE* Record(int nIndex) const { return m_pBase + nIndex * MAP_RECORD_SIZE; }
+    bool IsValid() const { return m_view.IsValid() != FALSE; }
+    BYTE* Record(int nIndex) const { return m_view.Get() + nIndex * MAP_RECORD_SIZE; }
 
 private:
-    BYTE* m_pBase;
+    CMapViewHandle m_view;
 };
 
 // The offset of AppSel's window in a record; -1 for an AppSel without a slot.
@@ -148,21 +138,18 @@ const char* MapKeyOf(const char* pszPrinterName, const char* pszPortName)
 HANDLE CreateMapFile(const char* pszMapName)
 {
     SetLastError(ERROR_SUCCESS);
-    HANDLE hMap = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, MAP_FILE_SIZE, pszMapName);
-    if (hMap == NULL)
+    CKernelHandle map(CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, MAP_FILE_SIZE, pszMapName));
+    if (!map.IsValid())
         return NULL;
     bool fExisted = GetLastError() == ERROR_ALREADY_EXISTS;
     // Only the first byte is viewed here: a map that another program made too
     // small still opens, and the record walks then refuse it as unviewable.
-    BYTE* pFirst = static_cast<BYTE*>(MapViewOfFile(hMap, FILE_MAP_ALL_ACCESS, 0, 0, 1));
-    if (pFirst == NULL) {
-        CloseHandle(hMap);
+    CMapViewHandle first(MapViewOfFile(map.Get(), FILE_MAP_ALL_ACCESS, 0, 0, 1));
+    if (!first.IsValid())
         return NULL;
-    }
     if (!fExisted)
-        pFirst[0] = MAP_KEY_END;
-    UnmapViewOfFile(pFirst);
-    return hMap;
+        first.Get()[0] = MAP_KEY_END;
+    return map.Detach();
 }
 
 int CheckMapPrinter(HANDLE hMap, const char* pszKey, int nAppSel, DWORD dwValue, DWORD* pdwWindow)
@@ -204,22 +191,22 @@ int SethWindowSub(const char* pszPrinterName, const char* pszPortName, DWORD dwW
     LogTextInt("hWnd", static_cast<int>(dwWindow));
     LogTextInt("AppSel", nAppSel);
     CKernelHandle map(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, pszMapName));
-    if (map.Get() == NULL)
-        return -1;
+    if (!map.IsValid())
+        return SETHWND_NO_MAP;
     CMapView view(map.Get());
     if (!view.IsValid())
-        return -1;
+        return SETHWND_NO_MAP;
     int nIndex = FindKey(view, MapKeyOf(pszPrinterName, pszPortName));
     if (nIndex == FIND_AT_END_MARKER)
-        return -2;
+        return SETHWND_NO_RECORD;
     if (nIndex == FIND_NO_END_MARKER) {
         LogText("exit : SethWindowSub");
-        return 1;
+        return SETHWND_MAP_FULL;
     }
     int nOffset = SlotOffset(nAppSel);
     if (nOffset >= 0)
         WriteSlot(view.Record(nIndex), nOffset, dwWindow);
-    return 0;
+    return SETHWND_STORED;
 }
 
 void ClearWindowSub(HANDLE hMap, const char* pszKey, int nAppSel)

@@ -47,8 +47,14 @@ int CheckMapPrinter(HANDLE hMap, const char* pszKey, int nAppSel, DWORD dwValue,
 int MultiExecuteCheck(const char* pszPrinterName, const char* pszPortName, int nAppSel, DWORD dwValue,
                       DWORD* pdwWindow, HANDLE* phMap);
 
-// Stores a window in the slot of an existing record: 0 stored, -1 no map,
-// -2 no record for the key, 1 no record and no end marker in all 500.
+// Results of SethWindow and SethWindowSub.
+enum {
+    SETHWND_STORED = 0,
+    SETHWND_NO_MAP = -1,      // no map name, no map of that name, or one that cannot be viewed
+    SETHWND_NO_RECORD = -2,   // no record for the key
+    SETHWND_MAP_FULL = 1,     // no record for the key and no end marker in all 500
+};
+// Stores a window in the slot of the key's existing record.
 int SethWindow(const char* pszPrinterName, const char* pszPortName, DWORD dwWindow, int nAppSel);
 int SethWindowSub(const char* pszPrinterName, const char* pszPortName, DWORD dwWindow, int nAppSel,
                   const char* pszMapName);

@@ -182,10 +182,58 @@ TEST_F(DebugLog, TwoProcessesWithTwoThreadsEachWriteWholeLines)
     EXPECT_EQ(4u, next.size());
 }
 
-TEST_F(DebugLog, WriterWhoseTurnNeverComesStillWritesAndReturns)
+namespace {
+
+// Stand-ins for the log's byte lock and pause (see g_pfnLogLockFile).
+int g_nLockTries = 0;
+int g_nLockViolations = 0;  // tries to fail with ERROR_LOCK_VIOLATION before the real lock
+DWORD g_dwLockError = 0;     // when not 0, every try fails with this error
+int g_nSleeps = 0;
+
+BOOL WINAPI FakeLockFile(HANDLE hFile, DWORD dwLow, DWORD dwHigh, DWORD cbLow, DWORD cbHigh)
 {
-    ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, kKey, "Q_SIC", 1));
-    ASSERT_EQ(1, LogInit(LogPath().c_str(), "Q_SIC"));
+    ++g_nLockTries;
+    if (g_dwLockError != 0) {
+        SetLastError(g_dwLockError);
+        return FALSE;
+    }
+    if (g_nLockTries <= g_nLockViolations) {
+        SetLastError(ERROR_LOCK_VIOLATION);
+        return FALSE;
+    }
+    return LockFile(hFile, dwLow, dwHigh, cbLow, cbHigh);
+}
+
+// A pause as long as one scheduler tick of Windows, whatever this system's timer does.
+void WINAPI TickSleep(DWORD)
+{
+    ++g_nSleeps;
+    Sleep(16);
+}
+
+class DebugLogTurn : public DebugLog {
+protected:
+    void SetUp() override
+    {
+        g_nLockTries = g_nLockViolations = g_nSleeps = 0;
+        g_dwLockError = 0;
+        g_pfnLogLockFile = FakeLockFile;
+        g_pfnLogSleep = TickSleep;
+        ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, kKey, "Q_SIC", 1));
+        ASSERT_EQ(1, LogInit(LogPath().c_str(), "Q_SIC"));
+    }
+    void TearDown() override
+    {
+        g_pfnLogLockFile = LockFile;
+        g_pfnLogSleep = Sleep;
+        DebugLog::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(DebugLogTurn, WriterWhoseTurnNeverComesWritesAfterAboutTwoSeconds)
+{
     HANDLE hHolder = CreateFileA(LogPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, hHolder);
@@ -195,6 +243,41 @@ TEST_F(DebugLog, WriterWhoseTurnNeverComesStillWritesAndReturns)
     DWORD dwElapsed = GetTickCount() - dwStart;
     UnlockFile(hHolder, 0xFFFFFFFE, 0, 1, 0);
     CloseHandle(hHolder);
-    EXPECT_LT(dwElapsed, 15000u);
+    // With pauses of a Windows tick, a bound by the number of tries (2,000) would wait
+    // more than 30 seconds; the bound by the clock ends the wait after two.
+    EXPECT_GE(dwElapsed, 1900u);
+    EXPECT_LT(dwElapsed, 8000u);
+    EXPECT_GT(g_nSleeps, 0);
+    EXPECT_EQ(g_nSleeps + 1, g_nLockTries);
     EXPECT_NE(std::string::npos, Content().find("written out of turn"));
+}
+
+TEST_F(DebugLogTurn, TurnHeldByAnotherWriterIsWaitedFor)
+{
+    g_nLockViolations = 3;
+    EXPECT_EQ(1, LogText("in turn"));
+    EXPECT_EQ(4, g_nLockTries);
+    EXPECT_EQ(3, g_nSleeps);
+    EXPECT_NE(std::string::npos, Content().find("in turn"));
+    // The turn was given back: a writer with its own handle gets it at once.
+    HANDLE hOther = CreateFileA(LogPath().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hOther);
+    EXPECT_TRUE(LockFile(hOther, 0xFFFFFFFE, 0, 1, 0));
+    CloseHandle(hOther);
+}
+
+TEST_F(DebugLogTurn, FailuresOtherThanAHeldTurnWriteAtOnce)
+{
+    const DWORD errors[] = {ERROR_NOT_SUPPORTED, ERROR_INVALID_FUNCTION, ERROR_ACCESS_DENIED};
+    for (DWORD dwError : errors) {
+        SCOPED_TRACE(dwError);
+        g_nLockTries = g_nSleeps = 0;
+        g_dwLockError = dwError;
+        std::string text = "no byte locks " + std::to_string(dwError);
+        EXPECT_EQ(1, LogText(text.c_str()));
+        EXPECT_EQ(1, g_nLockTries);
+        EXPECT_EQ(0, g_nSleeps);
+        EXPECT_NE(std::string::npos, Content().find(text));
+    }
 }

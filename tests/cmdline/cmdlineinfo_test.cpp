@@ -112,7 +112,10 @@ TEST(CmdLineInfoSetOption, TextsTakeEmptyValuesAndIconFromKeepsUnknownOnes)
     info.SetOption("EF", "HKLM");
     info.SetOption("EF", "HKEY_CURRENT_USER");
     EXPECT_EQ(2, info.m_IconFrom);
-    info.SetOption(NULL, "x");
+    // No name stores nothing; no value stores an empty text.
+    EXPECT_EQ("", ChangesBySetOption(NULL, "x"));
+    info.SetOption("J", "j");
+    ASSERT_STREQ("j", info.m_szSwitchJ.c_str());
     info.SetOption("J", NULL);
     EXPECT_STREQ("", info.m_szSwitchJ.c_str());
 }
@@ -180,6 +183,13 @@ TEST(CmdLineInfoParse, ResetEmptiesEveryFieldButTheText)
                       "/PPOP /X \"x\" /PS \"ps\" /BSR /RP \"rp\" /TD");
     info.m_szNewParamFile = "n";
     info.m_szTempDir = "t";
+    info.m_szParamFile = "f";
+    // Every field holds something before, so that each one is seen to be emptied.
+    const FieldMap empty = CmdLineFields(CCmdLineInfo());
+    const FieldMap before = CmdLineFields(info);
+    ASSERT_EQ(empty.size(), before.size());
+    for (const auto& field : before)
+        EXPECT_NE(empty.at(field.first), field.second) << field.first << " was not set before Reset";
     info.Reset();
     EXPECT_EQ(CmdLineFields(CCmdLineInfo()), CmdLineFields(info));
     EXPECT_NE(nullptr, strstr(info.m_strCmdLine.c_str(), "/TD"));

@@ -1,12 +1,15 @@
 // Benchmark (not a test): the time of one GetValueForPrinter call on install-data
-// files of 100, 1,000 and 10,000 lines, for a printer installed in Wine's spooler.
-// Run it by hand: wine-run bin/instdata_bench.exe
+// files of growing size (30, 300 and 3,000 lines unless other line counts are
+// given), for a printer installed in Wine's spooler.
+// Run it by hand: wine-run bin/instdata_bench.exe [lines...]
 #include "installdata/instdatalookup.h"
 #include "installdata/instdatatable.h"
-#include "installdata/ptrchain.h"
+#include "installdata/driverfiles.h"
 #include "tests/support/spooler.h"
 #include <algorithm>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -57,16 +60,44 @@ template <typename F> std::vector<double> Time(int nRuns, F call)
     return ms;
 }
 
+// The median of sorted times.
+double Median(const std::vector<double>& ms)
+{
+    return ms[ms.size() / 2];
+}
+
+// One lookup between two debug strings, for a trace of the calls it makes
+// (WINEDEBUG=+server,+debugstr shows every wineserver request between them).
+int TraceOneLookup(const CStr& key)
+{
+    CInstDataLookup lookup;
+    lookup.GetValueForPrinter(kPrinter, key, "Wanted");
+    OutputDebugStringA("lookup begin");
+    CStr value = lookup.GetValueForPrinter(kPrinter, key, "Wanted");
+    OutputDebugStringA("lookup end");
+    return value == "found" ? 0 : 1;
+}
+
 } // namespace
 
-int main()
+// instdata_bench.exe [lines...]: the table below for each line count.
+// instdata_bench.exe --trace lines: one lookup between the markers of TraceOneLookup.
+int main(int argc, char** argv)
 {
-    // load: finding, reading and parsing the file; find: the lookup in a loaded table;
-    // walk: stepping once through an unlocked chain as long as the file, which shows the
-    // share of confirming each position by a walk from the head.
-    printf("%8s %8s %10s %12s %12s %12s %12s\n", "lines", "calls", "min ms", "median ms", "load ms", "find ms",
-           "walk ms");
-    for (int nLines : {100, 1000, 10000}) {
+    BOOL fTrace = argc > 1 && strcmp(argv[1], "--trace") == 0;
+    std::vector<int> sizes;
+    for (int i = fTrace ? 2 : 1; i < argc; ++i)
+        sizes.push_back(std::max(2, atoi(argv[i])));
+    if (sizes.empty())
+        sizes = {30, 300, 3000};
+    // The whole call (min, median, max), then the median of each of its steps: finding the
+    // file through the spooler, reading it, parsing the key paths, parsing the values
+    // (with the second spooler question for the driver directory), the final lookup in
+    // the table, and destroying the records.
+    if (!fTrace)
+        printf("%6s %5s %8s %8s %8s | %8s %8s %8s %8s %8s %8s\n", "lines", "calls", "min", "median", "max",
+               "locate", "read", "paths", "values", "find", "free");
+    for (int nLines : sizes) {
         testsupport::DriverFiles files;
         files.name = kDriver;
         files.dataContent = "[User Mode Printer Driver Information]\r\nSADatI=instdata_bench.inf\r\n";
@@ -82,24 +113,35 @@ int main()
             fprintf(stderr, "the benchmark value was not found for %d lines\n", nLines);
             return 1;
         }
-        int nRuns = nLines >= 10000 ? 5 : 20;
+        if (fTrace) {
+            int nResult = TraceOneLookup(key);
+            testsupport::RemovePrinter(kPrinter);
+            return nResult;
+        }
+        int nRuns = nLines >= 10000 ? 5 : 21;
         std::vector<double> calls = Time(nRuns, [&] { lookup.GetValueForPrinter(kPrinter, key, "Wanted"); });
-        std::vector<double> loads = Time(nRuns, [&] {
-            CInstDataTable table;
-            table.LoadForPrinter(kPrinter);
+        CStr path;
+        std::vector<double> locates = Time(nRuns, [&] {
+            CDriverFileLocator locator;
+            locator.GetInstDataPathForPrinter(kPrinter, path);
         });
+        CInstDataFile file;
+        std::vector<double> reads = Time(nRuns, [&] { file.Load(path); });
         CInstDataTable table;
-        table.LoadForPrinter(kPrinter);
+        std::vector<double> paths = Time(nRuns, [&] { table.ParsePaths(file); });
+        std::vector<double> values = Time(nRuns, [&] { table.ParseValuesForPrinter(kPrinter, file); });
         std::vector<double> finds = Time(nRuns, [&] { table.FindValue(key, "Wanted"); });
-        CPtrChain chain(10);
-        for (int i = 0; i < nLines; ++i)
-            chain.AddTail(&chain);
-        std::vector<double> walks = Time(nRuns, [&] {
-            for (CHAINPOS pos = chain.GetHeadPosition(); pos != NULL;)
-                chain.GetNext(pos);
-        });
-        printf("%8d %8d %10.2f %12.2f %12.2f %12.2f %12.2f\n", nLines, nRuns, calls.front(), calls[nRuns / 2],
-               loads[nRuns / 2], finds[nRuns / 2], walks[nRuns / 2]);
+        std::vector<double> frees;
+        for (int i = 0; i < nRuns; ++i) {
+            CInstDataTable* pFilled = new CInstDataTable;
+            pFilled->ParsePaths(file);
+            pFilled->ParseValuesForPrinter(kPrinter, file);
+            frees.push_back(Time(1, [&] { delete pFilled; }).front());
+        }
+        std::sort(frees.begin(), frees.end());
+        printf("%6d %5d %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", nLines, nRuns, calls.front(),
+               Median(calls), calls.back(), Median(locates), Median(reads), Median(paths), Median(values),
+               Median(finds), Median(frees));
         testsupport::RemovePrinter(kPrinter);
         DeleteFileA(driver.InstalledFile("instdata_bench.inf").c_str());
     }

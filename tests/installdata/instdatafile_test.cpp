@@ -96,6 +96,23 @@ TEST(InstDataFile, SectionsAndKeysAreReadInFileOrder)
     EXPECT_STREQ("4", value.c_str());
 }
 
+TEST(InstDataFile, KeyNotFoundLeavesTheValueEmpty)
+{
+    // Whether the search ends at the next header or at the end of the file, a key line
+    // of another name read on the way leaves nothing behind in the value.
+    for (const char* pszText : {"[A]\nk=1\nother=2\n[B]\nk=3\n", "[A]\nk=1\nother=2\n"}) {
+        SCOPED_TRACE(pszText);
+        LoadedFile loaded(pszText);
+        ASSERT_TRUE(loaded.Loaded());
+        CInstDataFile& file = loaded.File();
+        CStr value;
+        ASSERT_TRUE(file.FindSection("A"));
+        ASSERT_TRUE(file.FindKey("k", value));
+        EXPECT_FALSE(file.FindKey("k", value));
+        EXPECT_STREQ("", value.c_str());
+    }
+}
+
 TEST(InstDataFile, SplitKeyValue)
 {
     struct {

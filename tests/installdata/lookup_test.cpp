@@ -98,6 +98,49 @@ TEST(InstDataLookup, EmptyArgumentsAndUnknownNamesAnswerEmpty)
     EXPECT_EQ("", Driver(upper.c_str(), kKey, "ModelID"));
 }
 
+TEST(InstDataLookup, EmptyArgumentsTouchNoFile)
+{
+    CInstDataDriver driver(kInstData);
+    ASSERT_TRUE(driver.Installed());
+    std::string printer = driver.AddTestPrinter(" P");
+    ASSERT_FALSE(printer.empty());
+    // A read of the data file or the install-data file moves its last-access time on
+    // from a time long before its last change.
+    const std::vector<std::string> files = {driver.DataFile(), driver.InstDataFile()};
+    FILETIME longAgo = {0x2AC18000, 0x01BF53EB};  // 2000-01-01
+    auto makeUnread = [&] {
+        for (const std::string& file : files) {
+            HANDLE hFile = CreateFileA(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                       OPEN_EXISTING, 0, NULL);
+            ASSERT_NE(INVALID_HANDLE_VALUE, hFile) << file;
+            EXPECT_TRUE(SetFileTime(hFile, NULL, &longAgo, NULL));
+            CloseHandle(hFile);
+        }
+    };
+    auto readCount = [&] {
+        int nRead = 0;
+        for (const std::string& file : files) {
+            WIN32_FILE_ATTRIBUTE_DATA data = {};
+            if (GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data) &&
+                CompareFileTime(&data.ftLastAccessTime, &longAgo) != 0)
+                ++nRead;
+        }
+        return nRead;
+    };
+    makeUnread();
+    EXPECT_EQ("TX-100", Printer(printer.c_str(), kKey, "ModelID"));
+    if (readCount() != 2)
+        GTEST_SKIP() << "this file system does not record reads in the last-access time";
+
+    makeUnread();
+    const std::string name = driver.Name();
+    EXPECT_EQ("", Printer(printer.c_str(), kKey, ""));
+    EXPECT_EQ("", Printer(printer.c_str(), "", "ModelID"));
+    EXPECT_EQ("", Driver(name.c_str(), kKey, ""));
+    EXPECT_EQ("", Driver(name.c_str(), "", "ModelID"));
+    EXPECT_EQ(0, readCount());
+}
+
 TEST(InstDataLookup, DriverStillAnswersAfterItsPrintersAreDeleted)
 {
     CInstDataDriver driver(kInstData);

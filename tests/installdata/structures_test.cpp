@@ -3,6 +3,7 @@
 #include "installdata/ptrchain.h"
 #include "installdata/syncobj.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -165,6 +166,95 @@ TEST(GuardedList, RemoveAllDestroysTheElementsButTheListDoesNot)
     delete pKept;
 }
 
+TEST(GuardedList, HoldFillsAndWalksInListOrder)
+{
+    g_nDestroyed = 0;
+    CGuardedList list;
+    {
+        CListHold fill(list);
+        EXPECT_EQ(nullptr, fill.GetTail());
+        for (int n = 0; n < 23; ++n)
+            ASSERT_NE(nullptr, fill.AddTail(new CountedItem(n)));
+        ASSERT_NE(nullptr, fill.AddTail(NULL));
+        EXPECT_EQ(nullptr, fill.GetTail());
+        fill.RemoveTail();
+        EXPECT_EQ(22, static_cast<CountedItem*>(fill.GetTail())->m_n);
+        CountedItem* pLast = static_cast<CountedItem*>(fill.GetTail());
+        fill.RemoveTail();
+        delete pLast;
+        ASSERT_NE(nullptr, fill.AddTail(NULL));
+        ASSERT_NE(nullptr, fill.AddTail(new CountedItem(50)));
+    }
+    EXPECT_EQ(24, list.GetCount());
+    std::vector<int> walked;
+    {
+        CListHold walk(list);
+        for (CListItem* pItem = walk.Next(); pItem != NULL; pItem = walk.Next())
+            walked.push_back(static_cast<CountedItem*>(pItem)->m_n);
+        EXPECT_EQ(nullptr, walk.Next());
+    }
+    std::vector<int> expected;
+    for (int n = 0; n < 22; ++n)
+        expected.push_back(n);
+    expected.push_back(50);
+    // The null element is passed over.
+    EXPECT_EQ(expected, walked);
+    // The list's own steps agree with the walk, null element included.
+    CHAINPOS pos = list.GetHeadPosition();
+    for (int n = 0; n < 22; ++n)
+        EXPECT_EQ(n, static_cast<CountedItem*>(list.GetNext(pos))->m_n);
+    EXPECT_EQ(nullptr, list.GetNext(pos));
+    EXPECT_EQ(50, static_cast<CountedItem*>(list.GetAt(pos))->m_n);
+
+    list.RemoveAll();
+    EXPECT_EQ(24, g_nDestroyed);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(nullptr, list.GetHeadPosition());
+}
+
+TEST(GuardedList, HoldKeepsOtherThreadsOutUntilItEnds)
+{
+    CGuardedList list;
+    std::atomic<bool> fAdded(false);
+    std::thread other;
+    {
+        CListHold fill(list);
+        fill.AddTail(new CountedItem(1));
+        other = std::thread([&] {
+            list.AddTail(new CountedItem(2));
+            fAdded = true;
+        });
+        // However the threads are scheduled, the other one cannot be done while the hold lives.
+        Sleep(50);
+        EXPECT_FALSE(fAdded);
+        fill.AddTail(new CountedItem(3));
+    }
+    other.join();
+    EXPECT_TRUE(fAdded);
+    std::vector<int> walked;
+    {
+        CListHold walk(list);
+        for (CListItem* pItem = walk.Next(); pItem != NULL; pItem = walk.Next())
+            walked.push_back(static_cast<CountedItem*>(pItem)->m_n);
+    }
+    EXPECT_EQ(std::vector<int>({1, 3, 2}), walked);
+    list.RemoveAll();
+}
+
+TEST(GuardedList, RemoveAllTakesEveryNodeIncludingNullElements)
+{
+    g_nDestroyed = 0;
+    CGuardedList list;
+    list.AddTail(new CountedItem(1));
+    list.AddTail(NULL);
+    list.AddTail(new CountedItem(2));
+    list.RemoveAll();
+    EXPECT_EQ(2, g_nDestroyed);
+    EXPECT_EQ(0, list.GetCount());
+    EXPECT_EQ(nullptr, list.GetHeadPosition());
+    EXPECT_EQ(nullptr, list.GetTailPosition());
+}
+
 TEST(SyncObjects, MutexAndScopedLock)
 {
     CMutexObj mutex;
@@ -188,6 +278,9 @@ TEST(SyncObjects, MutexAndScopedLock)
     CSyncLock none(NULL, TRUE);
     EXPECT_FALSE(none.IsLocked());
     EXPECT_FALSE(none.Lock(0));
+    // The counted release has nothing to count: it answers true and reports nothing.
     LONG nPrevious = 7;
     EXPECT_TRUE(mutex.Unlock(1, &nPrevious));
+    EXPECT_EQ(7, nPrevious);
+    EXPECT_TRUE(OtherThreadAcquires(mutex));
 }

@@ -4,6 +4,7 @@
 #include "tests/statusmap/mapfixture.h"
 #include "tests/support/driverfixture.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/canary.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -16,7 +17,7 @@ TEST(MapRegistration, PortOnlyAgentUsesTheDefaultMapAndItsPort)
 {
     testsupport::CLogCapture log;
     ASSERT_FALSE(CTestMap(DEFAULT_MAP_FILE_NAME, false).IsOpen()) << "another program holds the default map";
-    EXPECT_EQ(-1, SethWindow("", "USB001", 0x42, 3));
+    EXPECT_EQ(SETHWND_NO_MAP, SethWindow("", "USB001", 0x42, 3));
 
     DWORD dwWindow = 1;
     HANDLE hMap = NULL;
@@ -31,9 +32,9 @@ TEST(MapRegistration, PortOnlyAgentUsesTheDefaultMapAndItsPort)
     EXPECT_EQ(MAP_WINDOW_PLACEHOLDER, map.Slot(0, MAP_OFFSET_APPSEL3));
 
     CTestWindow window;
-    EXPECT_EQ(0, SethWindow(NULL, "USB001", window.Value(), 3));
+    EXPECT_EQ(SETHWND_STORED, SethWindow(NULL, "USB001", window.Value(), 3));
     EXPECT_EQ(window.Value(), map.Slot(0, MAP_OFFSET_APPSEL3));
-    EXPECT_EQ(-2, SethWindow("", "USB002", window.Value(), 3));
+    EXPECT_EQ(SETHWND_NO_RECORD, SethWindow("", "USB002", window.Value(), 3));
 
     // A second agent for the port finds the first one's window.
     HANDLE hSecond = NULL;
@@ -62,9 +63,13 @@ TEST(MapRegistration, DefaultNameNeedsRoomForItsTerminator)
     char szName[64];
     EXPECT_EQ(0, GetMapFileName("USB001", NULL, 64));
     EXPECT_EQ(0, GetMapFileName("USB001", szName, 0));
-    EXPECT_EQ(0, GetMapFileName("USB001", szName, 16));
-    EXPECT_EQ(16, GetMapFileName("USB001", szName, 17));
-    EXPECT_STREQ(DEFAULT_MAP_FILE_NAME, szName);
+    testsupport::CCanaryBuffer noRoom(16);
+    EXPECT_EQ(0, GetMapFileName("USB001", noRoom.Data(), noRoom.Size()));
+    EXPECT_TRUE(noRoom.CanariesIntact());
+    testsupport::CCanaryBuffer room(17);
+    EXPECT_EQ(16, GetMapFileName("USB001", room.Data(), room.Size()));
+    EXPECT_STREQ(DEFAULT_MAP_FILE_NAME, room.Data());
+    EXPECT_TRUE(room.CanariesIntact());
     EXPECT_EQ(0, GetMapFileNameFromDriver("TA No Such Printer", szName, 64));
     EXPECT_EQ(0, GetMapFileNameFromDriver("", szName, 64));
 }
@@ -115,7 +120,7 @@ TEST_F(DriverMap, DriversMapNameIsUsed)
     ASSERT_TRUE(map.IsOpen());
     EXPECT_EQ(kPrinter, map.Key(0));
     EXPECT_FALSE(CTestMap(DEFAULT_MAP_FILE_NAME, false).IsOpen());
-    EXPECT_EQ(0, SethWindow(kPrinter, "FILE:", 0x42, 3));
+    EXPECT_EQ(SETHWND_STORED, SethWindow(kPrinter, "FILE:", 0x42, 3));
     EXPECT_EQ(0x42u, map.Slot(0, MAP_OFFSET_APPSEL3));
     ClearWindow(hMap, kPrinter, "FILE:", 3);
     EXPECT_EQ(MAP_KEY_FREE, map.Record(0)[0]);
@@ -142,7 +147,7 @@ TEST_F(DriverMap, MapThatCannotBeCreatedLeavesTheAgentUnregistered)
     EXPECT_EQ(MAP_CHECK_REGISTERED, MultiExecuteCheck(kPrinter, "", 3, MAP_WINDOW_PLACEHOLDER, &dwWindow, &hMap));
     EXPECT_TRUE(hMap == NULL);
     EXPECT_EQ(0u, dwWindow);
-    EXPECT_EQ(-1, SethWindow(kPrinter, "", 0x42, 3));
+    EXPECT_EQ(SETHWND_NO_MAP, SethWindow(kPrinter, "", 0x42, 3));
     ClearWindow(hMap, kPrinter, "", 3);
     CloseHandle(hEvent);
 }
@@ -158,8 +163,13 @@ TEST(MapRegistration, DefaultMapTooSmallGivesTwo)
     HANDLE hMap = NULL;
     EXPECT_EQ(MAP_CHECK_ERROR, MultiExecuteCheck("", "USB001", 3, MAP_WINDOW_PLACEHOLDER, &dwWindow, &hMap));
     EXPECT_TRUE(hMap != NULL);
-    EXPECT_EQ(-1, SethWindow("", "USB001", 0x42, 3));
+    EXPECT_EQ(SETHWND_NO_MAP, SethWindow("", "USB001", 0x42, 3));
+    CFirstRecord first(hSmall, MAP_RECORD_SIZE);
+    ASSERT_TRUE(first.IsOpen());
+    first.Put("USB001", 0x42);
     ClearWindow(hMap, "", "USB001", 3);
+    EXPECT_EQ("USB001", first.Key());
+    EXPECT_EQ(0x42u, first.Window());
     CloseHandle(hMap);
     CloseHandle(hSmall);
 }

@@ -82,8 +82,11 @@ TEST(RtlMessageBox, RightToLeftTextOrCaptionTurnsTheBox)
 
 TEST(RtlMessageBox, LatinTextsLeaveTheStyle)
 {
+    // In code page 1252 the bytes of kHebrew are Latin letters.
+    IN_LOCALE("en_US.UTF-8");
+    ASSERT_EQ(1252u, GetACP());
     EXPECT_EQ(UINT(MB_YESNO | MB_ICONQUESTION), StyleShown(kLatin, "NOVRA Tintora", MB_YESNO | MB_ICONQUESTION));
-    EXPECT_EQ(UINT(MB_OK), StyleShown(kHebrew, "NOVRA Tintora", MB_OK));  // not Hebrew in code page 1252
+    EXPECT_EQ(UINT(MB_OK), StyleShown(kHebrew, "NOVRA Tintora", MB_OK));
 }
 
 TEST(RtlMessageBox, ShowsTheSystemBoxAndReturnsItsResult)

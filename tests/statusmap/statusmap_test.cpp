@@ -57,7 +57,7 @@ TEST(SharedMap, LiveWindowHoldsTheSlotUntilItIsDestroyed)
     CTestWindow window;
     DWORD dwWindow = 0;
     ASSERT_EQ(MAP_CHECK_REGISTERED, map.Check("PRINTER A", 3, kPlaceholder, &dwWindow));
-    ASSERT_EQ(0, SethWindowSub("PRINTER A", "", window.Value(), 3, map.Name()));
+    ASSERT_EQ(SETHWND_STORED, SethWindowSub("PRINTER A", "", window.Value(), 3, map.Name()));
 
     // Keys compare without regard to case.
     EXPECT_EQ(MAP_CHECK_RUNNING, map.Check("printer a", 3, kPlaceholder, &dwWindow));
@@ -117,7 +117,7 @@ TEST(SharedMap, UnknownAppSelStoresNothing)
     map.SetSlot(0, MAP_OFFSET_APPSEL3, 0x333);
     EXPECT_EQ(MAP_CHECK_RUNNING, map.Check("P", 7, 0x111, &dwWindow));
     EXPECT_EQ(0u, dwWindow);
-    EXPECT_EQ(0, SethWindowSub("P", "", 0x444, 7, map.Name()));
+    EXPECT_EQ(SETHWND_STORED, SethWindowSub("P", "", 0x444, 7, map.Name()));
     EXPECT_EQ(0x333u, map.Slot(0, MAP_OFFSET_APPSEL3));
 }
 
@@ -211,10 +211,10 @@ TEST(SharedMap, SethWindowSubResults)
     ASSERT_EQ(MAP_CHECK_REGISTERED, map.Check("USB001", 3, kPlaceholder, &dwWindow));
 
     // No printer name: the port name is the key.
-    EXPECT_EQ(0, SethWindowSub("", "usb001", 0x4242, 3, map.Name()));
+    EXPECT_EQ(SETHWND_STORED, SethWindowSub("", "usb001", 0x4242, 3, map.Name()));
     EXPECT_EQ(0x4242u, map.Slot(0, MAP_OFFSET_APPSEL3));
-    EXPECT_EQ(-2, SethWindowSub("OTHER", "USB001", 0x4242, 3, map.Name()));
-    EXPECT_EQ(-1, SethWindowSub("USB001", "", 0x4242, 3, (std::string(map.Name()) + "_none").c_str()));
+    EXPECT_EQ(SETHWND_NO_RECORD, SethWindowSub("OTHER", "USB001", 0x4242, 3, map.Name()));
+    EXPECT_EQ(SETHWND_NO_MAP, SethWindowSub("USB001", "", 0x4242, 3, (std::string(map.Name()) + "_none").c_str()));
     EXPECT_TRUE(log.HasLine("enter : SethWindowSub"));
     EXPECT_TRUE(log.HasLine("MapName : " + std::string(map.Name())));
     EXPECT_TRUE(log.HasLine("PrnName : "));
@@ -312,7 +312,7 @@ TEST(SharedMap, MapFilledWithGarbageIsReadSafely)
     EXPECT_EQ(MAP_CHECK_REGISTERED, map.Check(longest.c_str(), 3, kPlaceholder, &dwWindow));
     EXPECT_EQ(0u, dwWindow);
     EXPECT_TRUE(log.HasLine("exit : CheckMapPrinter(0)[3]"));
-    EXPECT_EQ(1, SethWindowSub(longest.c_str(), "", 0x42, 3, map.Name()));
+    EXPECT_EQ(SETHWND_MAP_FULL, SethWindowSub(longest.c_str(), "", 0x42, 3, map.Name()));
     EXPECT_TRUE(log.HasLine("exit : SethWindowSub"));
     ClearWindowSub(map.Handle(), longest.c_str(), 3);
     EXPECT_EQ(0, memcmp(garbage.data(), map.Record(0), MAP_FILE_SIZE));
@@ -330,7 +330,7 @@ TEST(SharedMap, UnterminatedKeyDoesNotMatchTheBytesAfterIt)
     DWORD dwWindow = 0;
     EXPECT_EQ(MAP_CHECK_ERROR, map.Check(asIfTerminated.c_str(), 3, kPlaceholder, &dwWindow));
     EXPECT_EQ(MAP_KEY_END, map.Record(1)[0]);
-    EXPECT_EQ(-2, SethWindowSub(asIfTerminated.c_str(), "", 0x42, 3, map.Name()));
+    EXPECT_EQ(SETHWND_NO_RECORD, SethWindowSub(asIfTerminated.c_str(), "", 0x42, 3, map.Name()));
 }
 
 // Another program created the map's name with too few bytes.
@@ -383,8 +383,14 @@ TEST(SharedMap, MapTooSmallCannotBeViewed)
         DWORD dwWindow = 1;
         EXPECT_EQ(MAP_CHECK_ERROR, CheckMapPrinter(hMap, "P", 3, kPlaceholder, &dwWindow));
         EXPECT_EQ(0u, dwWindow);
-        EXPECT_EQ(-1, SethWindowSub("P", "", 0x42, 3, name.c_str()));
+        EXPECT_EQ(SETHWND_NO_MAP, SethWindowSub("P", "", 0x42, 3, name.c_str()));
+        // A record of the key where the small map has room for one: left as it is.
+        CFirstRecord first(hMap, cbSize);
+        ASSERT_TRUE(first.IsOpen());
+        first.Put("P", 0x42);
         ClearWindowSub(hMap, "P", 3);
+        EXPECT_EQ("P", first.Key());
+        EXPECT_EQ(0x42u, first.Window());
         CloseHandle(hMap);
     }
 }

@@ -44,29 +44,35 @@ inline std::string UnixPathOf(const std::string& windowsPath)
 }
 
 // Runs the named test of this program (gtest filter) with LC_ALL set to the
-// locale. The child's exit code; -1 when it could not be run or did not end
-// in time, -2 when it ran no test.
-inline int RunTestInLocale(const std::string& locale, const std::string& testFilter)
+// locale. Succeeds when the child ran exactly that test and it passed (see ChildRanOnly).
+inline ::testing::AssertionResult RunTestInLocale(const std::string& locale, const std::string& testFilter)
 {
     char szLoader[MAX_PATH] = {0};
     if (GetEnvironmentVariableA("WINELOADER", szLoader, MAX_PATH) == 0)
-        return -1;
+        return ::testing::AssertionFailure() << "no WINELOADER to start the child with";
     CTempDir dir;
     const std::string exe = UnixPathOf(ExePath());
     const std::string log = UnixPathOf(dir.File("child.log"));
     const std::string result = UnixPathOf(dir.File("result"));
     if (exe.empty() || log.empty() || result.empty())
-        return -1;
+        return ::testing::AssertionFailure() << "no Unix path for the child's files";
+    // The child is a Windows program: its report goes to a Windows path, written with
+    // forward slashes so that no backslash meets the shell.
+    std::string report = dir.File("report.xml");
+    for (char& ch : report) {
+        if (ch == '\\')
+            ch = '/';
+    }
     const std::string script = "AGENT_TEST_LOCALE_CHILD=1 LC_ALL=" + locale + " '" + szLoader + "' '" + exe +
-                               "' --gtest_filter=" + testFilter + " >'" + log + "' 2>&1; echo $? >'" + result +
-                               ".tmp'; mv '" + result + ".tmp' '" + result + "'";
+                               "' --gtest_filter=" + testFilter + " '" + ReportOption(report) + "' >'" + log +
+                               "' 2>&1; echo $? >'" + result + ".tmp'; mv '" + result + ".tmp' '" + result + "'";
     // A Unix process gets no Windows process handle: only the start itself can be checked.
     std::string commandLine = "Z:\\bin\\sh -c \"" + script + "\"";
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
-        return -1;
+        return ::testing::AssertionFailure() << "the shell for the child did not start";
     if (pi.hThread != NULL)
         CloseHandle(pi.hThread);
     if (pi.hProcess != NULL)
@@ -75,16 +81,14 @@ inline int RunTestInLocale(const std::string& locale, const std::string& testFil
     for (int nWait = 0; nWait < 1200 && !ReadTextFile(dir.File("result"), &code); ++nWait)
         Sleep(50);
     if (code.empty())
-        return -1;
-    std::string output;
-    ReadTextFile(dir.File("child.log"), &output);
-    int nCode = atoi(code.c_str());
-    // A filter that matched nothing would pass without running anything.
-    if (nCode == 0 && output.find("[  PASSED  ] 1 test.") == std::string::npos)
-        nCode = -2;
-    if (nCode != 0)
+        return ::testing::AssertionFailure() << "the child did not end in time";
+    ::testing::AssertionResult ran = ChildRanOnly(testFilter, static_cast<DWORD>(atoi(code.c_str())), report);
+    if (!ran) {
+        std::string output;
+        ReadTextFile(dir.File("child.log"), &output);
         std::cout << "child in " << locale << ":\n" << output << std::endl;
-    return nCode;
+    }
+    return ran;
 }
 
 } // namespace testsupport
@@ -92,7 +96,7 @@ inline int RunTestInLocale(const std::string& locale, const std::string& testFil
 #define IN_LOCALE(locale)                                                                               \
     do {                                                                                                \
         if (!testsupport::IsLocaleChild()) {                                                            \
-            ASSERT_EQ(0, testsupport::RunTestInLocale(locale, testsupport::CurrentTestFilter()))        \
+            ASSERT_TRUE(testsupport::RunTestInLocale(locale, testsupport::CurrentTestFilter()))         \
                 << "the test failed when run in " << locale;                                            \
             return;                                                                                     \
         }                                                                                               \

@@ -2,6 +2,7 @@
 // another Windows version (Wine's per-program version override).
 #pragma once
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace testsupport {
@@ -17,9 +18,17 @@ HANDLE StartProcess(const std::string& commandLine);
 bool IsVersionChild();
 
 // Runs the named test of this program (gtest filter) in a copy of the program
-// that Wine reports as the given version ("win98", "nt40", "win2k", "winxp", "win7").
-// Returns the child's exit code, or -1 when it could not be run.
-int RunTestAsVersion(const std::string& version, const std::string& testFilter);
+// that Wine reports as the given version ("win98", "nt40", "win2k", "winxp", "win7",
+// "vista", "win10"). Succeeds when the child ran exactly that test and it passed
+// (see ChildRanOnly); a filter that matches nothing fails.
+::testing::AssertionResult RunTestAsVersion(const std::string& version, const std::string& testFilter);
+
+// The gtest option that makes a child write its XML report to the path.
+std::string ReportOption(const std::string& reportPath);
+// Reads a child's exit code and XML report: success only when the report names exactly
+// one test, the one of the filter ("Suite.Name"), run to completion without failure.
+::testing::AssertionResult ChildRanOnly(const std::string& testFilter, DWORD dwExitCode,
+                                        const std::string& reportPath);
 
 // The current test as a gtest filter: "Suite.Name".
 std::string CurrentTestFilter();
@@ -32,7 +41,7 @@ std::string CurrentTestFilter();
 #define AS_WINDOWS_VERSION(version)                                                              \
     do {                                                                                          \
         if (!testsupport::IsVersionChild()) {                                                     \
-            ASSERT_EQ(0, testsupport::RunTestAsVersion(version, testsupport::CurrentTestFilter())) \
+            ASSERT_TRUE(testsupport::RunTestAsVersion(version, testsupport::CurrentTestFilter()))  \
                 << "the test failed when run as " << version;                                     \
             return;                                                                               \
         }                                                                                         \

@@ -60,7 +60,8 @@ TEST_F(TargetDefaults, NewTargetGetsThePrinterDllsDefaultsOnce)
     int fNetwork = 7;
     int fCreated = 7;
     char szPath[MAX_PATH] = {0};
-    ASSERT_EQ(0, OpenOrCreateTarget(kPrinter, "FILE:", "TGTMODEL", &fNetwork, szPath, MAX_PATH, &fCreated));
+    ASSERT_EQ(TARGET_DEFAULTS_SET,
+              OpenOrCreateTarget(kPrinter, "FILE:", "TGTMODEL", &fNetwork, szPath, MAX_PATH, &fCreated));
     EXPECT_EQ(0, fNetwork);
     EXPECT_EQ(1, fCreated);
     EXPECT_EQ(TargetPath(0), szPath);
@@ -74,7 +75,8 @@ TEST_F(TargetDefaults, NewTargetGetsThePrinterDllsDefaultsOnce)
     // Found the next time: nothing is created or called, the flag is left alone.
     fCreated = 7;
     char szAgain[MAX_PATH] = {0};
-    ASSERT_EQ(0, OpenOrCreateTarget(kPrinter, "FILE:", "TGTMODEL", &fNetwork, szAgain, MAX_PATH, &fCreated));
+    ASSERT_EQ(TARGET_DEFAULTS_SET,
+              OpenOrCreateTarget(kPrinter, "FILE:", "TGTMODEL", &fNetwork, szAgain, MAX_PATH, &fCreated));
     EXPECT_STREQ(szPath, szAgain);
     EXPECT_EQ(7, fCreated);
     EXPECT_FALSE(Exists(TargetPath(1)));
@@ -87,7 +89,10 @@ TEST_F(TargetDefaults, TargetStaysWhateverThePrinterDllSays)
         const char* pszModel;
         const char* pszDllResult;
         int nExpected;
-    } const cases[] = {{"TGTMODEL", "3", 3}, {"NOEXPORT", NULL, 5}, {"NODLL", NULL, 4}, {"NOSECTION", NULL, 4}};
+    } const cases[] = {{"TGTMODEL", "3", 3},
+                     {"NOEXPORT", NULL, TARGET_DEFAULTS_NO_ENTRY},
+                     {"NODLL", NULL, TARGET_DEFAULTS_NO_DLL},
+                     {"NOSECTION", NULL, TARGET_DEFAULTS_NO_DLL}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszModel);
         RemoveBases();
@@ -108,7 +113,8 @@ TEST_F(TargetDefaults, NetworkTargetHasNoPrinterDll)
     int fNetwork = 7;
     int fCreated = 7;
     char szPath[MAX_PATH] = {0};
-    EXPECT_EQ(4, OpenOrCreateTarget("", "USB009", "TGTMODEL", &fNetwork, szPath, MAX_PATH, &fCreated));
+    EXPECT_EQ(TARGET_DEFAULTS_NO_DLL,
+              OpenOrCreateTarget("", "USB009", "TGTMODEL", &fNetwork, szPath, MAX_PATH, &fCreated));
     EXPECT_EQ(1, fNetwork);
     EXPECT_EQ(0, fCreated);
     std::string path = TargetPath(0, true);
@@ -118,7 +124,7 @@ TEST_F(TargetDefaults, NetworkTargetHasNoPrinterDll)
     EXPECT_EQ(10u, Dword(path, "Timer"));
     EXPECT_EQ("", Calls());
 
-    EXPECT_EQ(0, OpenOrCreateTarget(NULL, "usb009", "TGTMODEL", &fNetwork, szPath, MAX_PATH, NULL));
+    EXPECT_EQ(TARGET_DEFAULTS_SET, OpenOrCreateTarget(NULL, "usb009", "TGTMODEL", &fNetwork, szPath, MAX_PATH, NULL));
     EXPECT_EQ(path, szPath);
 }
 
@@ -127,7 +133,7 @@ TEST_F(TargetDefaults, StaleTargetsAreSweptBeforeANewOneIsMade)
     CreateBases();
     PutTarget(0, "TA Targets Defaults Gone Printer");
     char szPath[MAX_PATH] = {0};
-    ASSERT_EQ(0, CreateTargetWithDefaults(kPrinter, "FILE:", "TGTMODEL", 0, szPath, MAX_PATH));
+    ASSERT_EQ(TARGET_DEFAULTS_SET, CreateTargetWithDefaults(kPrinter, "FILE:", "TGTMODEL", 0, szPath, MAX_PATH));
     EXPECT_EQ(TargetPath(0), szPath);
     EXPECT_EQ(kPrinter, String(szPath, "Name"));
     EXPECT_FALSE(Exists(TargetPath(1)));

@@ -1,6 +1,7 @@
 // Test fixture for target keys: both base keys start and end missing, and
 // targets are laid out by number as agents leave them.
 #pragma once
+#include "app/handles.h"
 #include "settings/targets.h"
 #include "tests/support/registry.h"
 #include <gtest/gtest.h>
@@ -28,18 +29,20 @@ protected:
     // keys below (whose full paths are too long to name) go too.
     static void DeleteTreeBelow(HKEY hParent, const std::string& name)
     {
-        HKEY hKey = NULL;
-        if (RegOpenKeyExA(hParent, name.c_str(), 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS)
-            return;
-        std::vector<std::string> children;
-        char szChild[MAX_PATH];
-        DWORD cchChild = MAX_PATH;
-        for (DWORD i = 0; RegEnumKeyExA(hKey, i, szChild, &cchChild, NULL, NULL, NULL, NULL) == ERROR_SUCCESS;
-             ++i, cchChild = MAX_PATH)
-            children.push_back(szChild);
-        for (const std::string& child : children)
-            DeleteTreeBelow(hKey, child);
-        RegCloseKey(hKey);
+        {
+            CKeyHandle key;
+            if (RegOpenKeyExA(hParent, name.c_str(), 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)
+                return;
+            std::vector<std::string> children;
+            char szChild[MAX_PATH];
+            DWORD cchChild = MAX_PATH;
+            for (DWORD i = 0;
+                 RegEnumKeyExA(key.Get(), i, szChild, &cchChild, NULL, NULL, NULL, NULL) == ERROR_SUCCESS;
+                 ++i, cchChild = MAX_PATH)
+                children.push_back(szChild);
+            for (const std::string& child : children)
+                DeleteTreeBelow(key.Get(), child);
+        }
         RegDeleteKeyA(hParent, name.c_str());
     }
     static std::string TargetPath(int nNumber, bool fNetwork = false)
@@ -76,15 +79,11 @@ protected:
     // (Created relative to the target: the system's 8-bit calls take no full path that long.)
     static bool PinTarget(const std::string& path)
     {
-        HKEY hTarget = NULL;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &hTarget) != ERROR_SUCCESS)
+        CKeyHandle target;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, target.Receive()) != ERROR_SUCCESS)
             return false;
-        HKEY hPin = NULL;
-        LONG lResult = RegCreateKeyExA(hTarget, std::string(230, 'k').c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL,
-                                       &hPin, NULL);
-        if (lResult == ERROR_SUCCESS)
-            RegCloseKey(hPin);
-        RegCloseKey(hTarget);
-        return lResult == ERROR_SUCCESS;
+        CKeyHandle pin;
+        return RegCreateKeyExA(target.Get(), std::string(230, 'k').c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL,
+                               pin.Receive(), NULL) == ERROR_SUCCESS;
     }
 };

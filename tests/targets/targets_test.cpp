@@ -4,6 +4,7 @@
 #include "settings/targets.h"
 #include "tests/support/spooler.h"
 #include "tests/targets/targetfixture.h"
+#include "tests/support/canary.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ TEST_F(TargetKeys, NewTargetTakesTheLowestFreeNumber)
         for (int n : c.existing)
             PutTarget(n, "Other");
         char szPath[MAX_PATH] = {0};
-        ASSERT_EQ(0, CreateTarget("Printer One", 0, szPath, MAX_PATH));
+        ASSERT_EQ(CREATE_TARGET_CREATED, CreateTarget("Printer One", 0, szPath, MAX_PATH));
         std::string path = TargetPath(c.nExpected);
         EXPECT_EQ(path, szPath);
         EXPECT_EQ("Printer One", String(path, "Name"));
@@ -34,18 +35,19 @@ TEST_F(TargetKeys, NewTargetTakesTheLowestFreeNumber)
 TEST_F(TargetKeys, NetworkTargetsLiveUnderTheirOwnBase)
 {
     char szPath[MAX_PATH] = {0};
-    ASSERT_EQ(0, CreateTarget("USB001", 1, szPath, MAX_PATH));
+    ASSERT_EQ(CREATE_TARGET_CREATED, CreateTarget("USB001", 1, szPath, MAX_PATH));
     EXPECT_EQ(TargetPath(0, true), szPath);
     EXPECT_EQ("USB001", String(szPath, "Name"));
     EXPECT_FALSE(Exists(LOCAL_TARGET_BASE));
-    EXPECT_EQ(0, FindTarget("usb001", 1, szPath, MAX_PATH));
-    EXPECT_EQ(4, FindTarget("USB001", 0, szPath, MAX_PATH));
+    EXPECT_EQ(FIND_TARGET_FOUND, FindTarget("usb001", 1, szPath, MAX_PATH));
+    EXPECT_EQ(FIND_TARGET_NO_BASE_KEY, FindTarget("USB001", 0, szPath, MAX_PATH));
 }
 
 TEST_F(TargetKeys, TargetThatDoesNotFitTheBufferStays)
 {
-    char szPath[20] = {0};
-    EXPECT_EQ(5, CreateTarget("Printer One", 0, szPath, sizeof(szPath)));
+    testsupport::CCanaryBuffer path(20);
+    EXPECT_EQ(CREATE_TARGET_PATH_TOO_LONG, CreateTarget("Printer One", 0, path.Data(), path.Size()));
+    EXPECT_TRUE(path.CanariesIntact());
     EXPECT_EQ("Printer One", String(TargetPath(0), "Name"));
     EXPECT_EQ(0xBADu, Dword(TargetPath(0), "Setting"));
 }
@@ -53,17 +55,19 @@ TEST_F(TargetKeys, TargetThatDoesNotFitTheBufferStays)
 TEST_F(TargetKeys, FindTargetResults)
 {
     char szPath[MAX_PATH] = {0};
-    EXPECT_EQ(4, FindTarget("Printer One", 0, szPath, MAX_PATH));
+    EXPECT_EQ(FIND_TARGET_NO_BASE_KEY, FindTarget("Printer One", 0, szPath, MAX_PATH));
     CreateBases();
-    EXPECT_EQ(1, FindTarget("Printer One", 0, szPath, MAX_PATH));
+    EXPECT_EQ(FIND_TARGET_NOT_FOUND, FindTarget("Printer One", 0, szPath, MAX_PATH));
 
     PutTarget(0, NULL);
     PutTarget(1, "Printer Two");
     PutTarget(2, "PRINTER ONE");
-    EXPECT_EQ(0, FindTarget("printer one", 0, szPath, MAX_PATH));
+    EXPECT_EQ(FIND_TARGET_FOUND, FindTarget("printer one", 0, szPath, MAX_PATH));
     EXPECT_EQ(TargetPath(2), szPath);
-    EXPECT_EQ(1, FindTarget("Printer Three", 0, szPath, MAX_PATH));
-    EXPECT_EQ(1, FindTarget("Printer One", 0, szPath, 20));
+    EXPECT_EQ(FIND_TARGET_NOT_FOUND, FindTarget("Printer Three", 0, szPath, MAX_PATH));
+    testsupport::CCanaryBuffer small(20);
+    EXPECT_EQ(FIND_TARGET_NOT_FOUND, FindTarget("Printer One", 0, small.Data(), small.Size()));
+    EXPECT_TRUE(small.CanariesIntact());
 }
 
 TEST_F(TargetKeys, DeleteKeyTreeRemovesEverythingBelow)

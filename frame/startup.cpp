@@ -251,7 +251,8 @@ BOOL CMainFrame::DisableIconReg()
     LogText("CMainFrame::DisableIconReg");
     int fByPort = m_szPrinterName[0] == '\0';
     char szPath[MAX_PATH] = "";
-    if (FindTarget(fByPort ? m_szPortName : m_szPrinterName, fByPort, szPath, MAX_PATH) != 0 || szPath[0] == '\0')
+    const char* pszName = fByPort ? m_szPortName : m_szPrinterName;
+    if (FindTarget(pszName, fByPort, szPath, MAX_PATH) != FIND_TARGET_FOUND || szPath[0] == '\0')
         return FALSE;
     CKeyHandle key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, szPath, 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)

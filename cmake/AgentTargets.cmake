@@ -13,11 +13,38 @@ function(agent_target_options target)
   endif()
 endfunction()
 
+# The program's subsystems, lowest layer first (one folder and one static library
+# each), and the system libraries that a subsystem may link: the program links
+# against nothing else.
+set(AGENT_SUBSYSTEMS app installdata drvcheck settings cmdline statusmap utility frame)
+set(AGENT_SYSTEM_LIBRARIES kernel32 user32 gdi32 shell32 comctl32 comdlg32 winspool advapi32 ole32 oleaut32
+    uuid version shlwapi)
+
+# The link item for a name given to agent_add_library's LIBS: a subsystem, left out
+# while it has no library yet (subsystems may name each other in any order); a
+# system library as it is. Any other name, a misspelt one above all, stops the
+# configuration instead of silently dropping out of the link.
+function(agent_link_item name out)
+  if(name IN_LIST AGENT_SUBSYSTEMS)
+    set(${out} "$<TARGET_NAME_IF_EXISTS:${name}>" PARENT_SCOPE)
+  elseif(name IN_LIST AGENT_SYSTEM_LIBRARIES)
+    set(${out} ${name} PARENT_SCOPE)
+  else()
+    message(FATAL_ERROR "'${name}' is neither a subsystem (${AGENT_SUBSYSTEMS}) nor a system library "
+                        "(${AGENT_SYSTEM_LIBRARIES})")
+  endif()
+endfunction()
+
 # A subsystem's static library from every .cpp file of its folder:
 #   agent_add_library(name LIBS <other subsystems and system libraries>)
-# A subsystem that does not exist yet is left out of the link.
+# A subsystem without sources yet builds nothing.
 function(agent_add_library name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  set(items)
+  foreach(lib ${A_LIBS})
+    agent_link_item(${lib} item)
+    list(APPEND items ${item})
+  endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -25,8 +52,6 @@ function(agent_add_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PUBLIC ${AGENT_DEFINES})
-  foreach(lib ${A_LIBS})
-    target_link_libraries(${name} PUBLIC $<TARGET_NAME_IF_EXISTS:${lib}>)
-  endforeach()
+  target_link_libraries(${name} PUBLIC ${items})
   agent_target_options(${name})
 endfunction()

@@ -2,14 +2,17 @@
 // receives the icon callbacks, menu commands, owner-draw requests and timer
 // ticks, the notification icon, the context menu, the timers and the utility
 // caller. Its operations live in files by concern:
-//   mainframe.cpp  construction and destruction
-//   window.cpp     window, dispatch, teardown, icon reload
-//   startup.cpp    start-up, duplicate check, icon settings, resource DLL, icon
-//   menu.cpp       menu set-up, extra items, ink ordering
-//   menudraw.cpp   measuring and drawing the extra items
-//   traynotify.cpp icon clicks and the popup
-//   commands.cpp   menu commands and program starts
-//   timers.cpp     timers and the printer-removal check
+//   mainframe.cpp    construction and destruction
+//   window.cpp       window, dispatch table, teardown, icon reload
+//   startup.cpp      start-up, duplicate check, icon settings, resource DLL, icon
+//   maplock.cpp      the agents' lock around the shared map
+//   menu.cpp         menu set-up, extra items, ink ordering
+//   menudraw.cpp     measuring and drawing the extra items
+//   traynotify.cpp   icon clicks and the popup
+//   commands.cpp     menu commands (status window, preferences, extra items)
+//   driverupdate.cpp the driver-update program's name and folder
+//   programstart.cpp starting programs, the driver-update command's format
+//   timers.cpp       timers and the printer-removal check
 #pragma once
 #include <windows.h>
 #include <shellapi.h>

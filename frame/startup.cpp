@@ -65,15 +65,6 @@ HWND WindowFromMap(DWORD dwWindow)
     return reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<LONG>(dwWindow)));
 }
 
-// Clears this agent's map registration and closes the map.
-void LeaveMap(CMainFrame& frame)
-{
-    CMapLock lock(frame.m_szPrinterName, frame.m_szPortName);
-    ClearWindow(frame.m_hMapFile, frame.m_szPrinterName, frame.m_szPortName, MAP_APPSEL_TRAYAGENT);
-    CloseHandle(frame.m_hMapFile);
-    frame.m_hMapFile = NULL;
-}
-
 // The menu and the icons have been made from the DLLs; they stay valid.
 void FreeResDlls(CMainFrame& frame)
 {
@@ -107,7 +98,7 @@ int CMainFrame::StartUp()
     if (!DuplicationChk())
         return STARTUP_END;
     if (m_fRemove) {
-        LeaveMap(*this);
+        LeaveMap(&m_hMapFile, m_szPrinterName, m_szPortName);
         return STARTUP_END;
     }
     if (IsSpoolerSilent(m_szPrinterName))
@@ -260,7 +251,8 @@ BOOL CMainFrame::DisableIconReg()
     LogText("CMainFrame::DisableIconReg");
     int fByPort = m_szPrinterName[0] == '\0';
     char szPath[MAX_PATH] = "";
-    if (FindTarget(fByPort ? m_szPortName : m_szPrinterName, fByPort, szPath, MAX_PATH) != 0 || szPath[0] == '\0')
+    const char* pszName = fByPort ? m_szPortName : m_szPrinterName;
+    if (FindTarget(pszName, fByPort, szPath, MAX_PATH) != FIND_TARGET_FOUND || szPath[0] == '\0')
         return FALSE;
     CKeyHandle key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, szPath, 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)

@@ -111,7 +111,7 @@ BOOL CMainFrame::ChkDelPrn()
             runKey.DeleteValue(pszName);
     }
     char szTarget[MAX_PATH] = {0};
-    if (FindTarget(pszName, fByPort, szTarget, sizeof(szTarget)) == 0)
+    if (FindTarget(pszName, fByPort, szTarget, sizeof(szTarget)) == FIND_TARGET_FOUND)
         DeleteTargetKey(szTarget, fByPort);
 
     LogText("get smart zendal dll name");

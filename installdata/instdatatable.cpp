@@ -180,8 +180,6 @@ void CInstDataTable::AppendValue(CListHold& fill, InstValueRecord* pRecord)
 
 CStr CInstDataTable::ExpandText(const CStr& data, const CStr& driverDirectory)
 {
-    if (data.IsEmpty() || driverDirectory.IsEmpty())
-        return CStr();
     return ExpandText(data, driverDirectory, SystemDirectory());
 }
 

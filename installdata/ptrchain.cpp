@@ -147,6 +147,9 @@ CListItem* CGuardedList::GetAt(CHAINPOS pos)
 
 void CGuardedList::RemoveAll()
 {
+    // Emptying an empty list is a step of every table rebuild: it costs no lock.
+    if (m_chain.IsEmpty())
+        return;
     CSyncLock lock(m_pMutex, TRUE);
     while (!m_chain.IsEmpty()) {
         CHAINPOS pos = m_chain.GetHeadPosition();

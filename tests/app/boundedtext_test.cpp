@@ -1,8 +1,11 @@
 // Bounded text helpers: results, truncation and never a write past the buffer.
 #include "app/boundedtext.h"
+#include "tests/support/canary.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+using testsupport::CCanaryBuffer;
 
 namespace {
 
@@ -10,59 +13,36 @@ const HRESULT kOk = S_OK;
 const HRESULT kInvalid = static_cast<HRESULT>(0x80070057);
 const HRESULT kTooSmall = static_cast<HRESULT>(0x8007007A);
 
-// A buffer of the given size followed by sentinel bytes.
-class Guarded {
-public:
-    explicit Guarded(size_t size, char fill = 'x') : m_size(size), m_bytes(size + 16, fill)
-    {
-        for (size_t i = size; i < m_bytes.size(); ++i)
-            m_bytes[i] = static_cast<char>(0xA5);
-    }
-    char* Data() { return m_bytes.data(); }
-    bool SentinelsIntact() const
-    {
-        for (size_t i = m_size; i < m_bytes.size(); ++i) {
-            if (m_bytes[i] != static_cast<char>(0xA5))
-                return false;
-        }
-        return true;
-    }
-
-private:
-    size_t m_size;
-    std::vector<char> m_bytes;
-};
-
 } // namespace
 
 TEST(BoundedText, CopyFitsOrTruncates)
 {
-    Guarded fits(260);
+    CCanaryBuffer fits(260);
     EXPECT_EQ(kOk, StringCchCopyA(fits.Data(), 260, std::string(259, 'a').c_str()));
     EXPECT_EQ(259u, strlen(fits.Data()));
-    EXPECT_TRUE(fits.SentinelsIntact());
+    EXPECT_TRUE(fits.CanariesIntact());
 
-    Guarded truncated(260);
+    CCanaryBuffer truncated(260);
     EXPECT_EQ(kTooSmall, StringCchCopyA(truncated.Data(), 260, std::string(260, 'b').c_str()));
     EXPECT_EQ(259u, strlen(truncated.Data()));
-    EXPECT_TRUE(truncated.SentinelsIntact());
+    EXPECT_TRUE(truncated.CanariesIntact());
 }
 
 TEST(BoundedText, CopyNTakesAtMostN)
 {
-    Guarded buffer(16);
+    CCanaryBuffer buffer(16);
     EXPECT_EQ(kOk, StringCchCopyNA(buffer.Data(), 16, "abcdef", 3));
     EXPECT_STREQ("abc", buffer.Data());
     EXPECT_EQ(kOk, StringCchCopyNA(buffer.Data(), 16, "ab", 10));
     EXPECT_STREQ("ab", buffer.Data());
     EXPECT_EQ(kTooSmall, StringCchCopyNA(buffer.Data(), 4, "abcdef", 5));
     EXPECT_STREQ("abc", buffer.Data());
-    EXPECT_TRUE(buffer.SentinelsIntact());
+    EXPECT_TRUE(buffer.CanariesIntact());
 }
 
 TEST(BoundedText, CatAppendsOrTruncates)
 {
-    Guarded buffer(260);
+    CCanaryBuffer buffer(260);
     StringCchCopyA(buffer.Data(), 260, std::string(250, 'a').c_str());
     EXPECT_EQ(kOk, StringCchCatA(buffer.Data(), 260, "123456789"));
     EXPECT_EQ(259u, strlen(buffer.Data()));
@@ -70,25 +50,25 @@ TEST(BoundedText, CatAppendsOrTruncates)
     EXPECT_EQ(kTooSmall, StringCchCatA(buffer.Data(), 260, "0123456789"));
     EXPECT_EQ(259u, strlen(buffer.Data()));
     EXPECT_EQ('8', buffer.Data()[258]);
-    EXPECT_TRUE(buffer.SentinelsIntact());
+    EXPECT_TRUE(buffer.CanariesIntact());
 }
 
 TEST(BoundedText, CatIntoAnUnterminatedBufferIsRefused)
 {
-    Guarded buffer(8, 'z');  // no terminator anywhere in the 8 characters
+    CCanaryBuffer buffer(8, 'z');  // no terminator anywhere in the 8 characters
     EXPECT_EQ(kInvalid, StringCchCatA(buffer.Data(), 8, "a"));
-    EXPECT_TRUE(buffer.SentinelsIntact());
+    EXPECT_TRUE(buffer.CanariesIntact());
     EXPECT_EQ('\0', buffer.Data()[7]);
 }
 
 TEST(BoundedText, PrintfExactFitSucceeds)
 {
-    Guarded buffer(6);
+    CCanaryBuffer buffer(6);
     EXPECT_EQ(kOk, StringCchPrintfA(buffer.Data(), 6, "%s%d", "abc", 12));
     EXPECT_STREQ("abc12", buffer.Data());
     EXPECT_EQ(kTooSmall, StringCchPrintfA(buffer.Data(), 6, "%s%d", "abc", 123));
     EXPECT_STREQ("abc12", buffer.Data());
-    EXPECT_TRUE(buffer.SentinelsIntact());
+    EXPECT_TRUE(buffer.CanariesIntact());
 }
 
 TEST(BoundedText, LengthNeedsATerminatorWithinMax)
@@ -117,7 +97,7 @@ TEST(BoundedText, BadArgumentsTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Guarded copy(16), cat(16), printf(16), copyN(16);
+        CCanaryBuffer copy(16), cat(16), printf(16), copyN(16);
         copy.Data()[0] = cat.Data()[0] = printf.Data()[0] = copyN.Data()[0] = 'q';
         cat.Data()[1] = '\0';
         const char* src = c.nullSrc ? nullptr : "abc";
@@ -125,10 +105,10 @@ TEST(BoundedText, BadArgumentsTable)
         EXPECT_EQ(kInvalid, StringCchCopyNA(c.nullDest ? nullptr : copyN.Data(), c.size, src, 2));
         EXPECT_EQ(kInvalid, StringCchCatA(c.nullDest ? nullptr : cat.Data(), c.size, src));
         EXPECT_EQ(kInvalid, StringCchPrintfA(c.nullDest ? nullptr : printf.Data(), c.size, c.nullSrc ? nullptr : "%s", "x"));
-        EXPECT_TRUE(copy.SentinelsIntact());
-        EXPECT_TRUE(copyN.SentinelsIntact());
-        EXPECT_TRUE(cat.SentinelsIntact());
-        EXPECT_TRUE(printf.SentinelsIntact());
+        EXPECT_TRUE(copy.CanariesIntact());
+        EXPECT_TRUE(copyN.CanariesIntact());
+        EXPECT_TRUE(cat.CanariesIntact());
+        EXPECT_TRUE(printf.CanariesIntact());
         if (c.size == 0 || c.size > 0x7FFFFFFF) {
             EXPECT_EQ('q', copy.Data()[0]);  // nothing written for a size that cannot be trusted
             EXPECT_EQ('q', printf.Data()[0]);

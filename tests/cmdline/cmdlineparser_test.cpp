@@ -3,6 +3,7 @@
 // read past their end nor loop.
 #include "cmdline/cmdlineparser.h"
 #include "cmdline/switchscanner.h"
+#include "tests/support/canary.h"
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -98,12 +99,16 @@ TEST(CmdLineGrammar, BuffersTooSmallOrIndexOutOfRange)
     parser.m_strCmdLine = "/QZM \"value\" /R";
     char szName[8] = "junk";
     char szValue[8] = "junk";
-    EXPECT_EQ(-1, parser.GetSwitch(0, szName, 3, szValue, 8)) << "name of 3 into 3";
-    EXPECT_STREQ("", szName);
+    testsupport::CCanaryBuffer shortName(3);
+    EXPECT_EQ(-1, parser.GetSwitch(0, shortName.Data(), shortName.Size(), szValue, 8)) << "name of 3 into 3";
+    EXPECT_STREQ("", shortName.Data());
     EXPECT_STREQ("", szValue);
-    strcpy(szName, "junk");
-    EXPECT_EQ(-1, parser.GetSwitch(0, szName, 8, szValue, 5)) << "value of 5 into 5";
+    EXPECT_TRUE(shortName.CanariesIntact());
+    testsupport::CCanaryBuffer shortValue(5);
+    EXPECT_EQ(-1, parser.GetSwitch(0, szName, 8, shortValue.Data(), shortValue.Size())) << "value of 5 into 5";
     EXPECT_STREQ("", szName);
+    EXPECT_STREQ("", shortValue.Data());
+    EXPECT_TRUE(shortValue.CanariesIntact());
     EXPECT_EQ(5, parser.GetSwitch(0, szName, 4, szValue, 6));
     EXPECT_STREQ("QZM", szName);
     EXPECT_STREQ("value", szValue);

@@ -131,7 +131,11 @@ int Icon()
         return 1;
     }
     RECT rc;
-    GetWindowRect(hTray, &rc);
+    // The taskbar has no place on the desktop until it has been laid out.
+    if (!GetWindowRect(hTray, &rc) || rc.right <= 0 || rc.bottom <= rc.top) {
+        fprintf(stderr, "the notification area is not laid out yet\n");
+        return 1;
+    }
     const int cxIcon = GetSystemMetrics(SM_CXSMICON) + 4;
     printf("%ld %ld\n", rc.right - cxIcon / 2, (rc.top + rc.bottom) / 2);
     return 0;

@@ -81,6 +81,7 @@ TEST(TrayMenu, WithoutExtraValuesThePopupEndsInOneSeparator)
     EXPECT_TRUE(log.HasLine("CMainFrame::AddExMenu"));
     EXPECT_TRUE(log.HasLine("CMainFrame::AddExMenu : csSeparators : "));
     EXPECT_EQ(std::string::npos, log.Text().find("; ID : ")) << "no item was added";
+    EXPECT_FALSE(log.HasLine("CMainFrame::AddExMenu  bIsDriverUpdate = TRUE"));
 }
 
 TEST(TrayMenu, PortOnlyAgentTitlesItsItemWithThePort)
@@ -166,7 +167,8 @@ TEST(TrayMenu, SeparatorsAreConsumedStrictlyInOrder)
 TEST(TrayMenu, ItemsCarryTheirTextBitmapAndRecord)
 {
     const MenuValues items = {{"920", kProgram}, {"921", kProgram}, {"922", kProgram}, {"998", kProgram}};
-    CMenuDriver driver(kDriver, kStem, kPrinter, MenuInstallData(kDriver, {}, items));
+    CMenuDriver driver(kDriver, kStem, kPrinter,
+                       MenuInstallData(kDriver, {{"DriverUpdateName", Quoted("C:\\Update\\update.exe")}}, items));
     ASSERT_TRUE(driver.Ready());
     testsupport::CLogCapture log;
     CFrameWithWindow harness;
@@ -209,6 +211,7 @@ TEST(TrayMenu, ItemsCarryTheirTextBitmapAndRecord)
     EXPECT_TRUE(log.HasLine("MenuName : Nozzle Check"));
     EXPECT_TRUE(log.HasLine("ValueName : C:\\Tools\\extra.exe"));
     EXPECT_TRUE(log.HasLine("AppendMenu : 1"));
+    EXPECT_TRUE(log.HasLine("CMainFrame::AddExMenu  bIsDriverUpdate = TRUE"));
 }
 
 TEST(TrayMenu, TextsTooLongForTheirBufferStopTheItems)

@@ -24,69 +24,54 @@ void ExpectConditionsHolding(const std::set<std::string>& holding)
     }
 }
 
-// The child really runs as the version its conditions are checked against.
-void ExpectVersion(DWORD dwPlatformId, DWORD dwMajor, DWORD dwMinor)
-{
-    OSVERSIONINFOA info = {};
-    info.dwOSVersionInfoSize = sizeof(info);
-    ASSERT_TRUE(GetVersionExA(&info));
-    EXPECT_EQ(dwPlatformId, info.dwPlatformId);
-    EXPECT_EQ(dwMajor, info.dwMajorVersion);
-    EXPECT_EQ(dwMinor, info.dwMinorVersion);
-}
-
-} // namespace
-
-TEST(InstDataConditions, Windows98)
-{
-    AS_WINDOWS_VERSION("win98");
-    ExpectVersion(VER_PLATFORM_WIN32_WINDOWS, 4, 10);
-    ExpectConditionsHolding({"ALL", "WIN9X", "BUILD32"});
-}
-
-TEST(InstDataConditions, WindowsNT40)
-{
-    AS_WINDOWS_VERSION("nt40");
-    ExpectVersion(VER_PLATFORM_WIN32_NT, 4, 0);
-    ExpectConditionsHolding({"ALL", "WINNT", "WINNT40", "BUILD32"});
-}
-
-TEST(InstDataConditions, Windows2000)
-{
-    AS_WINDOWS_VERSION("win2k");
-    ExpectVersion(VER_PLATFORM_WIN32_NT, 5, 0);
-    ExpectConditionsHolding({"ALL", "WINNT", "WIN2000", "BUILD32"});
-}
-
-TEST(InstDataConditions, WindowsXP)
-{
-    AS_WINDOWS_VERSION("winxp");
-    ExpectVersion(VER_PLATFORM_WIN32_NT, 5, 1);
-    ExpectConditionsHolding({"ALL", "WINNT", "WIN2000", "WIN2KLATER", "BUILD32"});
-}
-
-TEST(InstDataConditions, Windows7)
-{
-    AS_WINDOWS_VERSION("win7");
-    ExpectVersion(VER_PLATFORM_WIN32_NT, 6, 1);
-    ExpectConditionsHolding({"ALL", "WINNT", "WIN2000", "WIN2KLATER", "BUILD32"});
-}
+struct VersionCase {
+    const char* pszVersion;  // Wine's name for the version
+    DWORD dwPlatformId;
+    DWORD dwMajor;
+    DWORD dwMinor;
+    std::set<std::string> holding;
+};
 
 // 6.0 and 10.0 tell "5.1 or higher" from rules that look only at the minor version
 // or stop at major version 6.
-TEST(InstDataConditions, WindowsVista)
+const VersionCase kVersions[] = {
+    {"win98", VER_PLATFORM_WIN32_WINDOWS, 4, 10, {"ALL", "WIN9X", "BUILD32"}},
+    {"nt40", VER_PLATFORM_WIN32_NT, 4, 0, {"ALL", "WINNT", "WINNT40", "BUILD32"}},
+    {"win2k", VER_PLATFORM_WIN32_NT, 5, 0, {"ALL", "WINNT", "WIN2000", "BUILD32"}},
+    {"winxp", VER_PLATFORM_WIN32_NT, 5, 1, {"ALL", "WINNT", "WIN2000", "WIN2KLATER", "BUILD32"}},
+    {"vista", VER_PLATFORM_WIN32_NT, 6, 0, {"ALL", "WINNT", "WIN2000", "WIN2KLATER", "BUILD32"}},
+    {"win7", VER_PLATFORM_WIN32_NT, 6, 1, {"ALL", "WINNT", "WIN2000", "WIN2KLATER", "BUILD32"}},
+    {"win10", VER_PLATFORM_WIN32_NT, 10, 0, {"ALL", "WINNT", "WIN2000", "WIN2KLATER", "BUILD32"}},
+};
+
+// The version's name stands for the case in test names and messages.
+void PrintTo(const VersionCase& c, std::ostream* pOut)
 {
-    AS_WINDOWS_VERSION("vista");
-    ExpectVersion(VER_PLATFORM_WIN32_NT, 6, 0);
-    ExpectConditionsHolding({"ALL", "WINNT", "WIN2000", "WIN2KLATER", "BUILD32"});
+    *pOut << c.pszVersion;
 }
 
-TEST(InstDataConditions, Windows10)
+class InstDataVersions : public ::testing::TestWithParam<VersionCase> {};
+
+} // namespace
+
+TEST_P(InstDataVersions, ConditionsHoldForTheVersion)
 {
-    AS_WINDOWS_VERSION("win10");
-    ExpectVersion(VER_PLATFORM_WIN32_NT, 10, 0);
-    ExpectConditionsHolding({"ALL", "WINNT", "WIN2000", "WIN2KLATER", "BUILD32"});
+    const VersionCase& c = GetParam();
+    AS_WINDOWS_VERSION(c.pszVersion);
+    // The child really runs as the version its conditions are checked against.
+    OSVERSIONINFOA info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    ASSERT_TRUE(GetVersionExA(&info));
+    EXPECT_EQ(c.dwPlatformId, info.dwPlatformId);
+    EXPECT_EQ(c.dwMajor, info.dwMajorVersion);
+    EXPECT_EQ(c.dwMinor, info.dwMinorVersion);
+    ExpectConditionsHolding(c.holding);
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, InstDataVersions, ::testing::ValuesIn(kVersions),
+                         [](const ::testing::TestParamInfo<VersionCase>& info) {
+                             return std::string(info.param.pszVersion);
+                         });
 
 TEST(InstDataConditions, Windows98TakesLinesForItsFamilyThroughTheLookup)
 {

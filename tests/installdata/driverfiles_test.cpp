@@ -108,7 +108,18 @@ TEST(PrinterHandle, OpensClosesAndRefusesUnknownNames)
     DWORD cbNeeded = 0;
     GetPrinterA(hPrinter, 2, NULL, 0, &cbNeeded);
     EXPECT_GT(cbNeeded, 0u);
+    EXPECT_TRUE(handle.IsValid());
+    EXPECT_EQ(hPrinter, handle.Get());
     handle.Close();
+    EXPECT_FALSE(handle.IsValid());
     handle.Close();
     ASSERT_TRUE(handle.Open(printer.c_str(), NULL));
+
+    // A handle received from the spooler is owned like one the owner opened.
+    CPrinterHandle received;
+    ASSERT_TRUE(OpenPrinterA(const_cast<char*>(printer.c_str()), received.Receive(), NULL));
+    EXPECT_TRUE(received.IsValid());
+    cbNeeded = 0;
+    GetPrinterA(received.Get(), 2, NULL, 0, &cbNeeded);
+    EXPECT_GT(cbNeeded, 0u);
 }

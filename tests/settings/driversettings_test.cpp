@@ -5,6 +5,7 @@
 #include "tests/support/files.h"
 #include "tests/support/localechild.h"
 #include "tests/support/spooler.h"
+#include "tests/support/canary.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -95,8 +96,10 @@ TEST_F(DriverSettings, EveryDriverValueNeedsModelAndDriver)
 TEST_F(DriverSettings, InstallPathEndsWithOneBackslash)
 {
     const std::string dir = m_driver.InstallDir();
-    EXPECT_EQ(0, GetInstallPath(m_sz, 3, kDriver, "MODEL1", kPrinter)) << "does not fit";
-    EXPECT_STREQ("", m_sz);
+    testsupport::CCanaryBuffer small(3);
+    EXPECT_EQ(0, GetInstallPath(small.Data(), small.Size(), kDriver, "MODEL1", kPrinter)) << "does not fit";
+    EXPECT_STREQ("", small.Data());
+    EXPECT_TRUE(small.CanariesIntact());
     const struct {
         std::string value;
         int nResult;
@@ -160,8 +163,10 @@ TEST_F(DriverSettings, ProfileFromDriverValueOrPerModelValue)
     }
     EXPECT_EQ(0, GetProfilePath(m_sz, sizeof(m_sz), kDriver, "MODEL3", kPrinter)) << "no value for the model";
     EXPECT_STREQ("", m_sz);
-    EXPECT_EQ(0, GetProfilePath(m_sz, 10, kDriver, "MODEL1", kPrinter)) << "does not fit";
-    EXPECT_STREQ("", m_sz);
+    testsupport::CCanaryBuffer small(10);
+    EXPECT_EQ(0, GetProfilePath(small.Data(), small.Size(), kDriver, "MODEL1", kPrinter)) << "does not fit";
+    EXPECT_STREQ("", small.Data());
+    EXPECT_TRUE(small.CanariesIntact());
 }
 
 TEST_F(DriverSettings, DllPathsJoinProfileNamesToInstallDirectory)
@@ -172,8 +177,9 @@ TEST_F(DriverSettings, DllPathsJoinProfileNamesToInstallDirectory)
     EXPECT_EQ(1, GetBmpDllPath(m_sz, sizeof(m_sz), kDriver, "MODEL1", ""));
     EXPECT_EQ(dir + "bmpdll.dll", m_sz);
     EXPECT_EQ(0, GetBmpDllPath(m_sz, sizeof(m_sz), kDriver, "MODEL2", kPrinter)) << "MODEL2 has no bitmap DLL";
-    EXPECT_EQ(0, GetPrnDllPath(m_sz, static_cast<int>(dir.size()) + 4, kDriver, "MODEL1", kPrinter))
-        << "does not fit";
+    testsupport::CCanaryBuffer small(dir.size() + 4);
+    EXPECT_EQ(0, GetPrnDllPath(small.Data(), small.Size(), kDriver, "MODEL1", kPrinter)) << "does not fit";
+    EXPECT_TRUE(small.CanariesIntact());
 
     // Without an installation directory: the current directory, named explicitly.
     InstDataValues values = m_driver.StandardValues();
@@ -228,8 +234,10 @@ TEST_F(DriverSettings, PrinterNameLeadsToPrintersDriver)
     }
     EXPECT_EQ(0, GetDriverSetting(m_sz, sizeof(m_sz), "Marker", kOther, "X", "")) << "not in the other driver's key";
     EXPECT_EQ(0, GetDriverSetting(m_sz, sizeof(m_sz), "Missing", kDriver, "X", kPrinter));
-    EXPECT_EQ(0, GetDriverSetting(m_sz, 5, "Marker", kDriver, "X", kPrinter)) << "does not fit";
-    EXPECT_STREQ("", m_sz);
+    testsupport::CCanaryBuffer small(5);
+    EXPECT_EQ(0, GetDriverSetting(small.Data(), small.Size(), "Marker", kDriver, "X", kPrinter)) << "does not fit";
+    EXPECT_STREQ("", small.Data());
+    EXPECT_TRUE(small.CanariesIntact());
     EXPECT_EQ(0, GetDriverSetting(m_sz, sizeof(m_sz), "Marker", std::string(240, 'd').c_str(), "X", ""))
         << "driver key path longer than 259 characters";
 
@@ -250,8 +258,10 @@ TEST_F(DriverSettings, PrinterDriverAndPortFromSpooler)
     EXPECT_STREQ(kDriver, szDriver);
     EXPECT_STREQ("FILE:", szPort);
 
-    EXPECT_EQ(0, GetPrinterDriverName(kPrinter, szDriver, 4)) << "does not fit";
-    EXPECT_STREQ("", szDriver) << "a name that does not fit counts as missing";
+    testsupport::CCanaryBuffer small(4);
+    EXPECT_EQ(0, GetPrinterDriverName(kPrinter, small.Data(), small.Size())) << "does not fit";
+    EXPECT_STREQ("", small.Data()) << "a name that does not fit counts as missing";
+    EXPECT_TRUE(small.CanariesIntact());
     EXPECT_EQ(1, GetPrinterDriverAndPort(kPrinter, szDriver, 4, szPort, sizeof(szPort))) << "the port fits";
     EXPECT_STREQ("", szDriver);
     EXPECT_STREQ("FILE:", szPort);

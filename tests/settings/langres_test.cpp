@@ -3,6 +3,7 @@
 #include "settings/langres.h"
 #include "tests/support/files.h"
 #include "tests/support/localechild.h"
+#include "tests/support/canary.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -76,7 +77,6 @@ TEST(LanguageEntry, ReadsTableLongerThanOneBuffer)
 TEST(LanguageEntry, ReportsNameThatDoesNotFit)
 {
     CLanguageProfile profile("[Language]\r\nHEB=0D,01\r\n");
-    char szSection[8] = {0};
     const struct {
         DWORD cchSize;
         int nResult;
@@ -87,11 +87,15 @@ TEST(LanguageEntry, ReportsNameThatDoesNotFit)
         {4, 0, 4},
     };
     for (const auto& c : cases) {
+        testsupport::CCanaryBuffer section(c.cchSize);
         DWORD cchSize = c.cchSize;
-        EXPECT_EQ(c.nResult, GetLanguageEntry(szSection, &cchSize, profile.Path().c_str(), 0x040D)) << c.cchSize;
+        EXPECT_EQ(c.nResult, GetLanguageEntry(section.Data(), &cchSize, profile.Path().c_str(), 0x040D)) << c.cchSize;
         EXPECT_EQ(c.cchAfter, cchSize) << c.cchSize;
+        EXPECT_TRUE(section.CanariesIntact()) << c.cchSize;
+        if (c.nResult == 0) {
+            EXPECT_STREQ("HEB", section.Data());
+        }
     }
-    EXPECT_STREQ("HEB", szSection);
 }
 
 TEST(LanguageTable, MissingOrEmptyTableFailsEveryOperation)

@@ -4,6 +4,7 @@
 #include "tests/statusmap/mapfixture.h"
 #include "tests/support/driverfixture.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/canary.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -62,9 +63,13 @@ TEST(MapRegistration, DefaultNameNeedsRoomForItsTerminator)
     char szName[64];
     EXPECT_EQ(0, GetMapFileName("USB001", NULL, 64));
     EXPECT_EQ(0, GetMapFileName("USB001", szName, 0));
-    EXPECT_EQ(0, GetMapFileName("USB001", szName, 16));
-    EXPECT_EQ(16, GetMapFileName("USB001", szName, 17));
-    EXPECT_STREQ(DEFAULT_MAP_FILE_NAME, szName);
+    testsupport::CCanaryBuffer noRoom(16);
+    EXPECT_EQ(0, GetMapFileName("USB001", noRoom.Data(), noRoom.Size()));
+    EXPECT_TRUE(noRoom.CanariesIntact());
+    testsupport::CCanaryBuffer room(17);
+    EXPECT_EQ(16, GetMapFileName("USB001", room.Data(), room.Size()));
+    EXPECT_STREQ(DEFAULT_MAP_FILE_NAME, room.Data());
+    EXPECT_TRUE(room.CanariesIntact());
     EXPECT_EQ(0, GetMapFileNameFromDriver("TA No Such Printer", szName, 64));
     EXPECT_EQ(0, GetMapFileNameFromDriver("", szName, 64));
 }

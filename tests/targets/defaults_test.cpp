@@ -60,7 +60,8 @@ TEST_F(TargetDefaults, NewTargetGetsThePrinterDllsDefaultsOnce)
     int fNetwork = 7;
     int fCreated = 7;
     char szPath[MAX_PATH] = {0};
-    ASSERT_EQ(TARGET_DEFAULTS_SET, OpenOrCreateTarget(kPrinter, "FILE:", "TGTMODEL", &fNetwork, szPath, MAX_PATH, &fCreated));
+    ASSERT_EQ(TARGET_DEFAULTS_SET,
+              OpenOrCreateTarget(kPrinter, "FILE:", "TGTMODEL", &fNetwork, szPath, MAX_PATH, &fCreated));
     EXPECT_EQ(0, fNetwork);
     EXPECT_EQ(1, fCreated);
     EXPECT_EQ(TargetPath(0), szPath);
@@ -74,7 +75,8 @@ TEST_F(TargetDefaults, NewTargetGetsThePrinterDllsDefaultsOnce)
     // Found the next time: nothing is created or called, the flag is left alone.
     fCreated = 7;
     char szAgain[MAX_PATH] = {0};
-    ASSERT_EQ(TARGET_DEFAULTS_SET, OpenOrCreateTarget(kPrinter, "FILE:", "TGTMODEL", &fNetwork, szAgain, MAX_PATH, &fCreated));
+    ASSERT_EQ(TARGET_DEFAULTS_SET,
+              OpenOrCreateTarget(kPrinter, "FILE:", "TGTMODEL", &fNetwork, szAgain, MAX_PATH, &fCreated));
     EXPECT_STREQ(szPath, szAgain);
     EXPECT_EQ(7, fCreated);
     EXPECT_FALSE(Exists(TargetPath(1)));
@@ -111,7 +113,8 @@ TEST_F(TargetDefaults, NetworkTargetHasNoPrinterDll)
     int fNetwork = 7;
     int fCreated = 7;
     char szPath[MAX_PATH] = {0};
-    EXPECT_EQ(TARGET_DEFAULTS_NO_DLL, OpenOrCreateTarget("", "USB009", "TGTMODEL", &fNetwork, szPath, MAX_PATH, &fCreated));
+    EXPECT_EQ(TARGET_DEFAULTS_NO_DLL,
+              OpenOrCreateTarget("", "USB009", "TGTMODEL", &fNetwork, szPath, MAX_PATH, &fCreated));
     EXPECT_EQ(1, fNetwork);
     EXPECT_EQ(0, fCreated);
     std::string path = TargetPath(0, true);

@@ -4,6 +4,7 @@
 #include "settings/targets.h"
 #include "tests/support/spooler.h"
 #include "tests/targets/targetfixture.h"
+#include "tests/support/canary.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -44,8 +45,9 @@ TEST_F(TargetKeys, NetworkTargetsLiveUnderTheirOwnBase)
 
 TEST_F(TargetKeys, TargetThatDoesNotFitTheBufferStays)
 {
-    char szPath[20] = {0};
-    EXPECT_EQ(CREATE_TARGET_PATH_TOO_LONG, CreateTarget("Printer One", 0, szPath, sizeof(szPath)));
+    testsupport::CCanaryBuffer path(20);
+    EXPECT_EQ(CREATE_TARGET_PATH_TOO_LONG, CreateTarget("Printer One", 0, path.Data(), path.Size()));
+    EXPECT_TRUE(path.CanariesIntact());
     EXPECT_EQ("Printer One", String(TargetPath(0), "Name"));
     EXPECT_EQ(0xBADu, Dword(TargetPath(0), "Setting"));
 }
@@ -63,7 +65,9 @@ TEST_F(TargetKeys, FindTargetResults)
     EXPECT_EQ(FIND_TARGET_FOUND, FindTarget("printer one", 0, szPath, MAX_PATH));
     EXPECT_EQ(TargetPath(2), szPath);
     EXPECT_EQ(FIND_TARGET_NOT_FOUND, FindTarget("Printer Three", 0, szPath, MAX_PATH));
-    EXPECT_EQ(FIND_TARGET_NOT_FOUND, FindTarget("Printer One", 0, szPath, 20));
+    testsupport::CCanaryBuffer small(20);
+    EXPECT_EQ(FIND_TARGET_NOT_FOUND, FindTarget("Printer One", 0, small.Data(), small.Size()));
+    EXPECT_TRUE(small.CanariesIntact());
 }
 
 TEST_F(TargetKeys, DeleteKeyTreeRemovesEverythingBelow)

@@ -133,7 +133,7 @@ LONGLONG FileSize(const std::string& path)
 int FindUnixProcess(const std::string& programName)
 {
     char szPrefix[MAX_PATH] = {0};
-    if (GetEnvironmentVariableA("WINEPREFIX", szPrefix, sizeof(szPrefix)) == 0)
+    if (programName.empty() || GetEnvironmentVariableA("WINEPREFIX", szPrefix, sizeof(szPrefix)) == 0)
         return 0;
     const std::string prefixEntry = std::string("WINEPREFIX=") + szPrefix + '\0';
     const std::string wanted = Lower(programName);

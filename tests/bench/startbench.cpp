@@ -30,9 +30,9 @@
 namespace {
 
 // Both programs started, then left alone for the given time; the processor time
-// each used in that stretch, and its peak working set at the end. The Wine
-// server's time in the stretch goes with the agent's: it serves both programs'
-// system calls, and the minimal program makes none while it waits.
+// each used in that stretch, its peak working set and resident memory at the end,
+// and the Wine server's time in the stretch (it does the system-call work of every
+// process in the prefix; kept with the agent's figures).
 bool MeasureIdle(CTrayStandIn& tray, const Program* pA, const Program& b, int nSeconds, Idle* pIdleA, Idle* pIdleB,
                  std::string* pError)
 {

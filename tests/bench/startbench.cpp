@@ -22,6 +22,7 @@
 #include "tests/bench/benchtray.h"
 #include "tests/bench/procstats.h"
 #include "tests/support/files.h"
+#include "tests/support/registry.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
@@ -110,22 +111,10 @@ bool MeasureSize(CTrayStandIn& tray, const Options& options, int nLines, SizeRes
     return MeasureIdle(tray, fAgent ? &a : NULL, b, options.nIdleSeconds, &pResult->idleA, &pResult->idleB, pError);
 }
 
-std::string RegString(HKEY hRoot, const char* pszPath, const char* pszName)
-{
-    char sz[260] = {0};
-    DWORD cb = sizeof(sz) - 1;
-    HKEY hKey = NULL;
-    if (RegOpenKeyExA(hRoot, pszPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return std::string();
-    if (RegQueryValueExA(hKey, pszName, NULL, NULL, reinterpret_cast<BYTE*>(sz), &cb) != ERROR_SUCCESS)
-        sz[0] = '\0';
-    RegCloseKey(hKey);
-    return sz;
-}
-
 std::string Setting(const CTrayStandIn& tray, const Options& options)
 {
-    const std::string desktop = RegString(HKEY_CURRENT_USER, "Software\\Wine\\Explorer", "Desktop");
+    std::string desktop;
+    testsupport::RegReadString(HKEY_CURRENT_USER, "Software\\Wine\\Explorer", "Desktop", &desktop);
     std::string text = "A: `" + options.agent + " /P\"<printer>\"`; B: `" + options.mini + "`. ";
     text += std::to_string(options.nPairs) + " alternating pairs after one warm-up pair per size; " +
             std::to_string(options.nLookups) + " lookups of the last extra item's value per size.\n";

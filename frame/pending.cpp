@@ -3,11 +3,6 @@
 #include "frame/mainframe.h"
 
 // ---- commands and frame object (commands.cpp, mainframe.cpp)
-CMainFrame* g_pMainFrame = NULL;
-CExMenuItem::CExMenuItem() : m_nID(0), m_hBitmap(NULL) { m_szText[0] = '\0'; }
-CExMenuItem::~CExMenuItem() {}
-CMainFrame::CMainFrame() : m_pExMenu(NULL), m_hWnd(NULL), m_hMenu(NULL), m_hMapFile(NULL), m_nExMenuCount(0) {}
-CMainFrame::~CMainFrame() {}
 void CMainFrame::OnStatusWindow() {}
 void CMainFrame::OnPreferences() {}
 BOOL CMainFrame::StartKIVExe(const char*, int) { return 0; }
@@ -15,34 +10,3 @@ BOOL CMainFrame::StartExe(const char*) { return 0; }
 void CMainFrame::OnAux(UINT) {}
 BOOL CMainFrame::GetDriverUpdateExeName(char*, int, char*, int) { return 0; }
 BOOL CMainFrame::IsDriverUpdateMenu(const char*, const char*) { return 0; }
-
-// ---- menu, drawing, clicks, timers (menu.cpp, menudraw.cpp, traynotify.cpp, timers.cpp)
-BOOL CMainFrame::SetUpMenu() { return 0; }
-int CMainFrame::IsRtlOS(HMENU) { return 0; }
-BOOL CMainFrame::AddExMenu(HMENU) { return 0; }
-BOOL CMainFrame::GetDepExeName(char*, int) { return 0; }
-BOOL CMainFrame::IsInkOrderMenu(UINT, const char*) { return 0; }
-BOOL CMainFrame::IsEnableInkOrder() { return 0; }
-void CMainFrame::OnMeasureItem(WPARAM, MEASUREITEMSTRUCT*) {}
-void CMainFrame::OnDrawItem(WPARAM, DRAWITEMSTRUCT*) {}
-BOOL CMainFrame::OnTrayNotify(WPARAM, LPARAM) { return 0; }
-void CMainFrame::ShowPopupMenu() {}
-void CMainFrame::OnTimer(UINT_PTR) {}
-BOOL CMainFrame::ChkDelPrn() { return 1; }
-
-// ---- window and start-up (window.cpp, startup.cpp)
-int CMainFrame::DestroyWindow() { return 0; }
-BOOL CMainFrame::Create(const char*, const char*, DWORD, HINSTANCE, LPVOID) { return 0; }
-int CMainFrame::StartUp() { return 0; }
-BOOL CMainFrame::DuplicationChk() { return 0; }
-BOOL CMainFrame::LoadRegSet() { return 0; }
-BOOL CMainFrame::LoadResDll(const char*) { return 0; }
-BOOL CMainFrame::SetTrayIcon(int, BOOL) { return 0; }
-BOOL CMainFrame::OnReloadIcon(WPARAM, LPARAM) { return 0; }
-BOOL CMainFrame::OnTaskbarCreated() { return 0; }
-BOOL CMainFrame::DisableIconReg() { return 0; }
-BOOL CMainFrame::CheckUtyCall() { return 0; }
-LRESULT CALLBACK MainFrameWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-}

@@ -1,0 +1,42 @@
+// The agents' lock around their work in the shared map.
+#include "frame/maplock.h"
+#include "app/boundedtext.h"
+#include "app/debuglog.h"
+#include "statusmap/statusmap.h"
+
+BOOL MakeMapLockName(const char* pszMapName, char* pszBuffer, int cchBuffer)
+{
+    if (pszMapName == NULL || pszMapName[0] == '\0' || pszBuffer == NULL || cchBuffer <= 0)
+        return FALSE;
+    return StringCchPrintfA(pszBuffer, static_cast<size_t>(cchBuffer), "%s%s", pszMapName, MAP_LOCK_SUFFIX) ==
+           S_OK;
+}
+
+CMapLock::CMapLock(const char* pszPrinterName, const char* pszPortName) : m_hMutex(NULL), m_fHeld(FALSE)
+{
+    char szMapName[MAX_PATH];
+    char szLockName[MAX_PATH];
+    if (GetMapFileName(MapKeyOf(pszPrinterName, pszPortName), szMapName, MAX_PATH) == 0 ||
+        !MakeMapLockName(szMapName, szLockName, MAX_PATH)) {
+        LogText("MapLock : no name");
+        return;
+    }
+    m_hMutex = CreateMutexA(NULL, FALSE, szLockName);
+    if (m_hMutex == NULL) {
+        LogTextInt("MapLock : not created", static_cast<int>(GetLastError()));
+        return;
+    }
+    // An agent that ended while holding the lock leaves it abandoned: it is ours then.
+    DWORD dwWait = WaitForSingleObject(m_hMutex, MAP_LOCK_WAIT_MS);
+    m_fHeld = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
+    if (!m_fHeld)
+        LogTextInt("MapLock : not taken", static_cast<int>(dwWait));
+}
+
+CMapLock::~CMapLock()
+{
+    if (m_fHeld)
+        ReleaseMutex(m_hMutex);
+    if (m_hMutex != NULL)
+        CloseHandle(m_hMutex);
+}

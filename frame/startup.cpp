@@ -1,0 +1,271 @@
+// Start-up of the frame: the message texts, the duplicate check and map
+// registration, the printer's icon settings, the resource and bitmap DLLs, the
+// notification icon, the timers, and switching the icon off for a printer that
+// is not to have an agent.
+//
+// A result of -1 makes the application remove the agent's Run value and
+// parameter file, so it follows only from facts that were read: monitoring
+// switched off, a printer the spooler no longer knows, an icon switched off
+// where its settings could be read, a resource DLL that is not there. When the
+// spooler cannot answer (at logon it may not have started yet) start-up ends
+// quietly and the next logon tries again.
+#include "frame/mainframe.h"
+#include "app/boundedtext.h"
+#include "app/debuglog.h"
+#include "app/handles.h"
+#include "app/str.h"
+#include "frame/maplock.h"
+#include "frame/regdword.h"
+#include "settings/driversettings.h"
+#include "settings/printeropen.h"
+#include "settings/targets.h"
+#include "statusmap/rtltext.h"
+#include "statusmap/statusmap.h"
+
+static_assert(sizeof(void*) != 4 || sizeof(NOTIFYICONDATAA) == TRAY_NID_SIZE,
+              "the 32-bit program hands the shell the icon record with guidItem");
+
+namespace {
+
+BOOL CopyMessageTexts(CMainFrame& frame)
+{
+    const struct {
+        char* pszField;
+        const char* pszText;
+    } texts[] = {
+        {frame.m_szCaption, MSG_CAPTION},         {frame.m_szMsgStatusFail, MSG_STATUS_FAIL},
+        {frame.m_szMsgPrefFail, MSG_PREF_FAIL},   {frame.m_szMsgNoMemory, MSG_NO_MEMORY},
+        {frame.m_szMsgNoFile, MSG_NO_FILE},
+    };
+    for (const auto& text : texts) {
+        if (StringCchCopyA(text.pszField, MAX_PATH, text.pszText) != S_OK)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+// The spooler says nothing now about a printer it cannot be asked about. A
+// port-only agent has no printer to ask about.
+BOOL IsSpoolerSilent(const char* pszPrinterName)
+{
+    if (pszPrinterName[0] == '\0' || QueryPrinterPresence(pszPrinterName) != PRINTER_UNKNOWN)
+        return FALSE;
+    LogText("Spooler cannot answer.");
+    return TRUE;
+}
+
+// The result of a step that failed for want of the printer's data.
+int RemoveUnlessSpoolerSilent(const char* pszPrinterName)
+{
+    return IsSpoolerSilent(pszPrinterName) ? STARTUP_END : STARTUP_REMOVE;
+}
+
+HWND WindowFromMap(DWORD dwWindow)
+{
+    return reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<LONG>(dwWindow)));
+}
+
+// Clears this agent's map registration and closes the map.
+void LeaveMap(CMainFrame& frame)
+{
+    CMapLock lock(frame.m_szPrinterName, frame.m_szPortName);
+    ClearWindow(frame.m_hMapFile, frame.m_szPrinterName, frame.m_szPortName, MAP_APPSEL_TRAYAGENT);
+    CloseHandle(frame.m_hMapFile);
+    frame.m_hMapFile = NULL;
+}
+
+// The menu and the icons have been made from the DLLs; they stay valid.
+void FreeResDlls(CMainFrame& frame)
+{
+    if (frame.m_hResDll != NULL)
+        FreeLibrary(frame.m_hResDll);
+    frame.m_hResDll = NULL;
+    CStr::SetResourceModule(NULL);
+    if (frame.m_hBmpDll != NULL && frame.m_fFreeBmpDll) {
+        FreeLibrary(frame.m_hBmpDll);
+        frame.m_fFreeBmpDll = 0;
+    }
+    frame.m_hBmpDll = NULL;
+}
+
+void ArmTimers(CMainFrame& frame)
+{
+    if (frame.m_szDatPath[0] != '\0')
+        frame.m_nPrnCheckTime = GetPrivateProfileIntA(frame.m_szModelID, "TrayIconEndTime", 0, frame.m_szDatPath);
+    if (frame.m_nPrnCheckTime != 0)
+        frame.m_nPrnTimer = SetTimer(frame.m_hWnd, IDT_PRINTERCHECK, frame.m_nPrnCheckTime, NULL);
+    frame.m_nMaskTimer = SetTimer(frame.m_hWnd, IDT_MASKCHECK, MASKCHECK_PERIOD, NULL);
+}
+
+} // namespace
+
+int CMainFrame::StartUp()
+{
+    LogText("CMainFrame::StartUp");
+    if (!CopyMessageTexts(*this))
+        return STARTUP_REMOVE;
+    if (!DuplicationChk())
+        return STARTUP_END;
+    if (m_fRemove) {
+        LeaveMap(*this);
+        return STARTUP_END;
+    }
+    if (IsSpoolerSilent(m_szPrinterName))
+        return STARTUP_END;
+    if (IsKivSettingOn(m_szPrinterName)) {
+        LogText("Kiv is invalid.");
+        return STARTUP_REMOVE;
+    }
+    int fProfile = GetProfilePath(m_szDatPath, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName);
+    LogTextStr("m_szDatPath", m_szDatPath);
+    if (!fProfile || m_szDatPath[0] == '\0')
+        return RemoveUnlessSpoolerSilent(m_szPrinterName);
+    if (!LoadRegSet())
+        return RemoveUnlessSpoolerSilent(m_szPrinterName);
+    if (!LoadResDll(m_szResDllPath)) {
+        // A DLL that is there but does not load tells nothing about the printer.
+        return FileExists(m_szResDllPath) ? STARTUP_END : RemoveUnlessSpoolerSilent(m_szPrinterName);
+    }
+    BOOL fShown = SetTrayIcon(m_nIconSel, TRUE) && SetUpMenu();
+    FreeResDlls(*this);
+    if (!fShown)
+        return STARTUP_END;
+    ArmTimers(*this);
+    return STARTUP_RUN;
+}
+
+BOOL CMainFrame::DuplicationChk()
+{
+    LogText("CMainFrame::DuplicationChk : start");
+    DWORD dwOther = 0;
+    m_hMapFile = NULL;
+    int nResult;
+    {
+        // The check and the registration are one step among agents.
+        CMapLock lock(m_szPrinterName, m_szPortName);
+        LogText("enter : MultiExecuteCheck");
+        nResult = MultiExecuteCheck(m_szPrinterName, m_szPortName, MAP_APPSEL_TRAYAGENT, MAP_WINDOW_PLACEHOLDER,
+                                    &dwOther, &m_hMapFile);
+        LogText("exit : MultiExecuteCheck");
+        LogTextInt("result", nResult);
+        if (nResult == MAP_CHECK_REGISTERED) {
+            LogText("enter : SethWindow");
+            int nSet = SethWindow(m_szPrinterName, m_szPortName, static_cast<DWORD>(reinterpret_cast<UINT_PTR>(m_hWnd)),
+                                  MAP_APPSEL_TRAYAGENT);
+            LogTextInt("exit : SethWindow", nSet);
+            LogText("CMainFrame::DuplicationChk : end");
+            return TRUE;
+        }
+    }
+    if (nResult == MAP_CHECK_RUNNING && dwOther != 0) {
+        if (m_fRemove) {
+            LogText("Post WM_CLOSE");
+            PostMessageA(WindowFromMap(dwOther), WM_CLOSE, 0, 0);
+        } else {
+            PostMessageA(WindowFromMap(dwOther), WM_RELOADICON, 0, 0);
+        }
+    } else if (nResult != MAP_CHECK_RUNNING) {
+        RtlMessageBox(NULL, m_szMsgNoMemory, m_szCaption, MB_OK);
+    }
+    if (m_hMapFile != NULL) {
+        CloseHandle(m_hMapFile);
+        m_hMapFile = NULL;
+    }
+    LogText("CMainFrame::DuplicationChk : end2");
+    return FALSE;
+}
+
+BOOL CMainFrame::LoadRegSet()
+{
+    LogText("CMainFrame::LoadRegSet");
+    char szPath[MAX_PATH] = "";
+    OpenOrCreateTarget(m_szPrinterName, m_szPortName, m_szModelID, NULL, szPath, MAX_PATH, NULL);
+    if (szPath[0] != '\0' && StringCchCopyA(m_szRegKey, MAX_PATH, szPath) != S_OK)
+        return FALSE;
+    CKeyHandle key;
+    // An empty path would open HKEY_CURRENT_USER itself: no target key then.
+    if (m_szRegKey[0] != '\0' &&
+        RegOpenKeyExA(HKEY_CURRENT_USER, m_szRegKey, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS) {
+        DWORD dwIconSel = 0;
+        if (ReadRegDword(key.Get(), "TrayIconSelected", &dwIconSel))
+            m_nIconSel = static_cast<int>(dwIconSel);
+        DWORD dwEnable = 0;
+        DWORD cb = sizeof(dwEnable);
+        LONG lRead = RegQueryValueExA(key.Get(), "TrayIconEnable", NULL, NULL, reinterpret_cast<BYTE*>(&dwEnable), &cb);
+        if (dwEnable == 0)
+            return FALSE;
+        if (lRead == ERROR_SUCCESS) {
+            GetResDllPath(m_szResDllPath, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName);
+            return TRUE;
+        }
+    }
+    if (m_szDatPath[0] != '\0') {
+        m_nIconSel = static_cast<int>(GetPrivateProfileIntA(m_szModelID, "TrayIconSelected", 0, m_szDatPath));
+        if (GetPrivateProfileIntA(m_szModelID, "TrayIconEnable", 0, m_szDatPath) == 0)
+            return FALSE;
+    }
+    GetResDllPath(m_szResDllPath, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName);
+    return TRUE;
+}
+
+BOOL CMainFrame::LoadResDll(const char* pszPath)
+{
+    LogText("CMainFrame::LoadResDll");
+    m_hResDll = pszPath != NULL && pszPath[0] != '\0' ? LoadLibraryA(pszPath) : NULL;
+    if (m_hResDll == NULL) {
+        RtlMessageBox(m_hWnd, m_szMsgNoFile, m_szCaption, MB_OK);
+        return FALSE;
+    }
+    CStr::SetResourceModule(m_hResDll);
+    char szBmpDll[MAX_PATH] = "";
+    m_hBmpDll = m_hResDll;
+    if (GetBmpDllPath(szBmpDll, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName) && szBmpDll[0] != '\0') {
+        HMODULE hBmpDll = LoadLibraryA(szBmpDll);
+        if (hBmpDll != NULL) {
+            m_hBmpDll = hBmpDll;
+            m_fFreeBmpDll = 1;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CMainFrame::SetTrayIcon(int nIndex, BOOL fAdd)
+{
+    if (StringCchCopyA(m_nid.szTip, ARRAYSIZE(m_nid.szTip), MapKeyOf(m_szPrinterName, m_szPortName)) != S_OK)
+        return FALSE;
+    // The selection comes from the registry or the profile unchecked: a
+    // picture that does not exist shows the first one.
+    if (nIndex < 0 || nIndex >= TRAY_ICON_COUNT)
+        nIndex = 0;
+    if (!fAdd) {
+        m_nid.hIcon = m_hIcon[nIndex];
+        Shell_NotifyIconA(NIM_MODIFY, &m_nid);
+        return TRUE;
+    }
+    m_nid.cbSize = sizeof(m_nid);
+    m_nid.hWnd = m_hWnd;
+    m_nid.uID = 0;
+    m_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    m_nid.uCallbackMessage = WM_TRAYNOTIFY;
+    for (int i = 0; i < TRAY_ICON_COUNT; ++i) {
+        m_hIcon[i] = static_cast<HICON>(LoadImageA(m_hBmpDll, MAKEINTRESOURCEA(IDI_TRAYSTATE0 + i), IMAGE_ICON,
+                                                   TRAY_ICON_SIZE, TRAY_ICON_SIZE, LR_DEFAULTCOLOR));
+    }
+    m_nid.hIcon = m_hIcon[nIndex];
+    return Shell_NotifyIconA(NIM_ADD, &m_nid);
+}
+
+BOOL CMainFrame::DisableIconReg()
+{
+    LogText("CMainFrame::DisableIconReg");
+    int fByPort = m_szPrinterName[0] == '\0';
+    char szPath[MAX_PATH] = "";
+    if (FindTarget(fByPort ? m_szPortName : m_szPrinterName, fByPort, szPath, MAX_PATH) != 0 || szPath[0] == '\0')
+        return FALSE;
+    CKeyHandle key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, szPath, 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)
+        return FALSE;
+    DWORD dwOff = 0;
+    return RegSetValueExA(key.Get(), "TrayIconEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOff),
+                          sizeof(dwOff)) == ERROR_SUCCESS;
+}

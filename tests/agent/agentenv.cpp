@@ -1,0 +1,171 @@
+// The end-to-end tests' surroundings: driver, map, processes.
+#include "tests/agent/agentenv.h"
+#include "settings/targets.h"
+#include "statusmap/statusmap.h"
+#include "tests/support/process.h"
+#include "tests/support/registry.h"
+#include <functional>
+#include <string.h>
+
+using namespace testsupport;
+
+namespace agenttest {
+
+CAgentDriver::CAgentDriver() : m_fReady(false)
+{
+    const std::string profile = PlaceProfileFixture(m_install.Path());
+    if (profile.empty() || !CopyFileA(BinFile("prndll.dll").c_str(), m_install.File("taprn.dll").c_str(), FALSE))
+        return;
+    DriverFiles files = DriverWithInstallData(
+        kDriver, kDataStem,
+        InstallDataText(kDriver, {{"ModelID", Quoted("MODEL1")},
+                                  {"InstallPath", Quoted(m_install.Path())},
+                                  {"Profile", Quoted(profile)}}));
+    // The driver names its own auxiliary library, which the agent needs on the NT family.
+    const std::string section = "[User Mode Printer Driver Information]\r\n";
+    files.dataContent.insert(section.size(), std::string("QZAUDF01=") + kAuxLibrary + "\r\n");
+    files.extraFiles.push_back({kAuxLibrary, "@bin:auxlib.dll"});
+    m_driver.reset(new CScopedDriver(files));
+    m_fReady = m_driver->Installed();
+}
+
+bool CAgentDriver::AddPrinter(const std::string& name, const std::string& port)
+{
+    return m_fReady && m_driver->InstallPrinter(name, port);
+}
+
+CMapWatch::CMapWatch() : m_hMap(CreateMapFile(DEFAULT_MAP_FILE_NAME))
+{
+}
+
+CMapWatch::~CMapWatch()
+{
+    if (m_hMap != NULL)
+        CloseHandle(m_hMap);
+}
+
+namespace {
+
+// Calls the function with each record's key and its agent window.
+template <typename F>
+void ForEachRecord(HANDLE hMap, F f)
+{
+    if (hMap == NULL)
+        return;
+    const BYTE* pBase = static_cast<const BYTE*>(MapViewOfFile(hMap, FILE_MAP_READ, 0, 0, MAP_FILE_SIZE));
+    if (pBase == NULL)
+        return;
+    for (int i = 0; i < MAP_RECORD_COUNT; ++i) {
+        const BYTE* pRecord = pBase + i * MAP_RECORD_SIZE;
+        if (pRecord[0] == MAP_KEY_END)
+            break;
+        if (pRecord[0] == MAP_KEY_FREE || memchr(pRecord, 0, MAP_KEY_SIZE) == NULL)
+            continue;
+        DWORD dwWindow = 0;
+        memcpy(&dwWindow, pRecord + MAP_OFFSET_APPSEL3, sizeof(dwWindow));
+        f(reinterpret_cast<const char*>(pRecord), dwWindow);
+    }
+    UnmapViewOfFile(pBase);
+}
+
+bool WaitFor(DWORD dwTimeoutMs, const std::function<bool()>& done)
+{
+    DWORD dwStart = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - dwStart > dwTimeoutMs)
+            return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+} // namespace
+
+int CMapWatch::CountRecords(const std::string& key) const
+{
+    int nCount = 0;
+    ForEachRecord(m_hMap, [&](const char* pszKey, DWORD) { nCount += lstrcmpiA(pszKey, key.c_str()) == 0; });
+    return nCount;
+}
+
+DWORD CMapWatch::AgentWindow(const std::string& key) const
+{
+    DWORD dwFound = 0;
+    ForEachRecord(m_hMap, [&](const char* pszKey, DWORD dwWindow) {
+        if (lstrcmpiA(pszKey, key.c_str()) == 0)
+            dwFound = dwWindow;
+    });
+    return dwFound;
+}
+
+HWND CMapWatch::WaitForAgent(const std::string& key, DWORD dwTimeoutMs) const
+{
+    HWND hWnd = NULL;
+    WaitFor(dwTimeoutMs, [&]() {
+        DWORD dwWindow = AgentWindow(key);
+        hWnd = reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<LONG>(dwWindow)));
+        return dwWindow != 0 && dwWindow != MAP_WINDOW_PLACEHOLDER && IsWindow(hWnd);
+    });
+    return IsWindow(hWnd) ? hWnd : NULL;
+}
+
+bool CMapWatch::WaitForNoAgent(const std::string& key, DWORD dwTimeoutMs) const
+{
+    return WaitFor(dwTimeoutMs, [&]() { return AgentWindow(key) == 0; });
+}
+
+CAgentProcess::CAgentProcess(const std::string& arguments, const std::string& program)
+    : m_hProcess(StartProcess("\"" + BinFile(program) + "\" " + arguments))
+{
+}
+
+CAgentProcess::~CAgentProcess()
+{
+    if (m_hProcess == NULL)
+        return;
+    if (WaitForSingleObject(m_hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_hProcess, 99);
+        WaitForSingleObject(m_hProcess, 5000);
+    }
+    CloseHandle(m_hProcess);
+}
+
+bool CAgentProcess::WaitForExit(DWORD* pdwExitCode, DWORD dwTimeoutMs)
+{
+    if (m_hProcess == NULL || WaitForSingleObject(m_hProcess, dwTimeoutMs) != WAIT_OBJECT_0)
+        return false;
+    return GetExitCodeProcess(m_hProcess, pdwExitCode) != 0;
+}
+
+bool CAgentProcess::IsRunning() const
+{
+    return m_hProcess != NULL && WaitForSingleObject(m_hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool RunAgent(const std::string& arguments, DWORD* pdwExitCode, const std::string& program)
+{
+    CAgentProcess agent(arguments, program);
+    return agent.WaitForExit(pdwExitCode);
+}
+
+std::string PrinterSwitch(const std::string& printer)
+{
+    return "/P\"" + printer + "\"";
+}
+
+std::string TargetOf(const std::string& name, bool fByPort)
+{
+    char szPath[MAX_PATH] = "";
+    return FindTarget(name.c_str(), fByPort, szPath, MAX_PATH) == 0 ? std::string(szPath) : std::string();
+}
+
+void ForgetPrinter(const std::string& name, bool fByPort)
+{
+    for (std::string target = TargetOf(name, fByPort); !target.empty(); target = TargetOf(name, fByPort)) {
+        if (DeleteKeyTree(target.c_str()) != 0)
+            break;
+    }
+    RegDeleteValueAt(HKEY_CURRENT_USER, kRunKey, name.c_str());
+}
+
+} // namespace agenttest

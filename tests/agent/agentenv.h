@@ -1,0 +1,81 @@
+// What the agent's end-to-end tests set up around the built program: a test
+// driver with its installation folder (profile, resource, bitmap and printer
+// DLLs) and auxiliary library, printers of that driver, a look into the shared
+// map, and the agent processes themselves.
+#pragma once
+#include <windows.h>
+#include <memory>
+#include <string>
+#include <vector>
+#include "tests/support/driverfixture.h"
+#include "tests/support/files.h"
+#include "tests/support/spooler.h"
+
+namespace agenttest {
+
+const char kDriver[] = "TA Agent Driver";
+const char kDataStem[] = "taagent";
+const char kAuxLibrary[] = "taagentaux.dll";
+
+// The driver, installed with its files for the life of the object.
+class CAgentDriver {
+public:
+    CAgentDriver();
+    bool Ready() const { return m_fReady; }
+    bool AddPrinter(const std::string& name, const std::string& port = "FILE:");
+    const std::string& InstallDir() const { return m_install.Path(); }
+
+private:
+    testsupport::CTempDir m_install;
+    std::unique_ptr<testsupport::CScopedDriver> m_driver;
+    bool m_fReady;
+};
+
+// The shared map as the agents see it, held open so that it outlives them.
+class CMapWatch {
+public:
+    CMapWatch();
+    ~CMapWatch();
+    CMapWatch(const CMapWatch&) = delete;
+    CMapWatch& operator=(const CMapWatch&) = delete;
+    // The records whose key is the name (compared without case).
+    int CountRecords(const std::string& key) const;
+    // The agent's window of the key's record; 0 when there is none.
+    DWORD AgentWindow(const std::string& key) const;
+    // Waits until the key's record holds a live agent window.
+    HWND WaitForAgent(const std::string& key, DWORD dwTimeoutMs = 15000) const;
+    bool WaitForNoAgent(const std::string& key, DWORD dwTimeoutMs = 15000) const;
+
+private:
+    HANDLE m_hMap;
+};
+
+// An agent process; ended (and waited for) when the object goes.
+class CAgentProcess {
+public:
+    explicit CAgentProcess(const std::string& arguments, const std::string& program = "trayagent.exe");
+    ~CAgentProcess();
+    CAgentProcess(const CAgentProcess&) = delete;
+    CAgentProcess& operator=(const CAgentProcess&) = delete;
+    bool Started() const { return m_hProcess != NULL; }
+    // True when the process ended within the time; its exit code into *pdwExitCode.
+    bool WaitForExit(DWORD* pdwExitCode, DWORD dwTimeoutMs = 15000);
+    bool IsRunning() const;
+
+private:
+    HANDLE m_hProcess;
+};
+
+// Runs the agent to its end; false when it did not end within the time.
+bool RunAgent(const std::string& arguments, DWORD* pdwExitCode, const std::string& program = "trayagent.exe");
+
+std::string PrinterSwitch(const std::string& printer);
+
+// The target key path of a printer (or port); empty when there is none.
+std::string TargetOf(const std::string& name, bool fByPort = false);
+// Removes the name's target, Run value and map record left by a test.
+void ForgetPrinter(const std::string& name, bool fByPort = false);
+
+const char kRunKey[] = "software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+} // namespace agenttest

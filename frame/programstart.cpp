@@ -1,0 +1,138 @@
+// Process start for the menu commands and the checks that keep a command from
+// the installation data from starting anything but what it names.
+#include "frame/programstart.h"
+#include "app/boundedtext.h"
+#include "app/debuglog.h"
+#include <string.h>
+
+namespace {
+
+const char kExe[] = ".exe";
+
+BOOL IsBlank(char ch)
+{
+    return ch == ' ' || ch == '\t';
+}
+
+BOOL IsExistingFile(const char* pszPath)
+{
+    DWORD dwAttributes = GetFileAttributesA(pszPath);
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The first ".exe" of the text in any letter case; null when there is none.
+const char* FindExe(const char* pszText)
+{
+    const size_t cchExe = sizeof(kExe) - 1;
+    for (const char* p = pszText; *p != '\0'; p = CharNextA(p)) {
+        if (_strnicmp(p, kExe, cchExe) == 0)
+            return p;
+    }
+    return NULL;
+}
+
+BOOL CreateProgramProcess(const char* pszProgram, const char* pszCmdLine)
+{
+    char szLine[COMMAND_LINE_SIZE];
+    if (FAILED(StringCchCopyA(szLine, COMMAND_LINE_SIZE, pszCmdLine))) {
+        LogText("CMainFrame::StartExe : command line too long");
+        return 0;
+    }
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof(startup));
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process;
+    ZeroMemory(&process, sizeof(process));
+    if (!CreateProcessA(pszProgram, szLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
+        LogTextInt("CMainFrame::StartExe : CreateProcess error", static_cast<int>(GetLastError()));
+        return 0;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 1;
+}
+
+} // namespace
+
+int FindCharMb(const char* pszText, char ch)
+{
+    for (const char* p = pszText; *p != '\0'; p = CharNextA(p)) {
+        if (*p == ch)
+            return static_cast<int>(p - pszText);
+    }
+    return -1;
+}
+
+BOOL FindProgramFile(const char* pszCommand, char* pszProgram, int cchProgram)
+{
+    if (pszProgram == NULL || cchProgram <= 0)
+        return 0;
+    pszProgram[0] = '\0';
+    if (pszCommand == NULL)
+        return 1;
+    while (IsBlank(*pszCommand))
+        ++pszCommand;
+    const char* pszExe = pszCommand[0] == '"' ? NULL : FindExe(pszCommand);
+    if (pszExe == NULL)
+        return 1;
+    const char* pszBlank = pszCommand;
+    while (pszBlank < pszExe && !IsBlank(*pszBlank))
+        ++pszBlank;
+    if (pszBlank == pszExe)
+        return 1;
+    size_t cchFile = static_cast<size_t>(pszExe - pszCommand) + sizeof(kExe) - 1;
+    if (FAILED(StringCchCopyNA(pszProgram, cchProgram, pszCommand, cchFile))) {
+        pszProgram[0] = '\0';
+        LogText("CMainFrame::StartExe : program path too long");
+        return 0;
+    }
+    if (!IsExistingFile(pszProgram)) {
+        LogTextStr("CMainFrame::StartExe : program file not found", pszProgram);
+        pszProgram[0] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+BOOL StartProgram(const char* pszProgram, const char* pszCommand, const char* pszCmdLine)
+{
+    if (pszCmdLine == NULL)
+        return 0;
+    LogTextStr("CMainFrame::StartExe : lpszCmdLine", pszCmdLine);
+    char szProgram[MAX_PATH] = {0};
+    if (pszProgram == NULL) {
+        if (!FindProgramFile(pszCommand, szProgram, MAX_PATH))
+            return 0;
+        if (szProgram[0] != '\0')
+            pszProgram = szProgram;
+    }
+    return CreateProgramProcess(pszProgram, pszCmdLine);
+}
+
+BOOL FormatDriverUpdateLine(char* pszLine, int cchLine, const char* pszFormat, const char* pszDir)
+{
+    if (pszLine == NULL || cchLine <= 0 || pszFormat == NULL || pszDir == NULL)
+        return 0;
+    pszLine[0] = '\0';
+    int nStrings = 0;
+    for (const char* p = pszFormat; *p != '\0'; ++p) {
+        char szPart[2] = {*p, '\0'};
+        const char* pszPart = szPart;
+        if (*p == '%') {
+            ++p;
+            if (*p == 's' && ++nStrings == 1) {
+                pszPart = pszDir;
+            } else if (*p != '%') {
+                LogTextStr("CMainFrame::OnAux : driver-update command refused", pszFormat);
+                pszLine[0] = '\0';
+                return 0;
+            }
+        }
+        if (FAILED(StringCchCatA(pszLine, cchLine, pszPart))) {
+            LogText("CMainFrame::OnAux : command line too long");
+            pszLine[0] = '\0';
+            return 0;
+        }
+    }
+    return 1;
+}

@@ -14,6 +14,7 @@ namespace reliability {
 namespace {
 
 const DWORD kPollMs = 25;
+const int kSettledPolls = 4;
 const int kHandleValuesScanned = 4096;
 
 std::string SafeFileName(const std::string& text)
@@ -245,11 +246,13 @@ void CBoxCloser::Watch()
     std::set<HWND> seen;
     while (!m_fStop) {
         for (HWND hBox : TopLevelWindows("#32770", m_dwProcessId)) {
+            char szCaption[128] = {0};
+            char szText[512] = {0};
+            GetWindowTextA(hBox, szCaption, sizeof(szCaption));
+            GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof(szText));
+            if (szCaption[0] == '\0' && szText[0] == '\0')
+                continue;  // not filled in yet
             if (seen.insert(hBox).second) {
-                char szCaption[128] = {0};
-                char szText[512] = {0};
-                GetWindowTextA(hBox, szCaption, sizeof(szCaption));
-                GetDlgItemTextA(hBox, 0xFFFF, szText, sizeof(szText));
                 std::lock_guard<std::mutex> guard(m_lock);
                 m_texts.push_back(std::string(szCaption) + "|" + szText);
             }
@@ -304,18 +307,50 @@ CAgent::~CAgent()
 
 HWND CAgent::WaitUp(const std::string& key, DWORD dwBoundMs)
 {
+    // Up: the message loop runs (the process is idle), no message box is
+    // open, and the map names this process's window; registration alone
+    // comes before the rest of start-up, which can still end the agent.
     const DWORD dwStart = GetTickCount();
+    int nSettled = 0;
     while (m_hProcess != NULL && GetTickCount() - dwStart <= dwBoundMs) {
-        for (const MapRecord& record : MapRecordsOf(key)) {
-            HWND hWnd = WindowFromMap(record.dwAgentWindow);
-            if (record.dwAgentWindow != 0 && record.dwAgentWindow != MAP_WINDOW_PLACEHOLDER &&
-                ProcessOf(hWnd) == m_dwProcessId)
-                return m_hWnd = hWnd;
-        }
         if (WaitForSingleObject(m_hProcess, kPollMs) == WAIT_OBJECT_0) {
             GetExitCodeProcess(m_hProcess, &m_dwExitCode);
             return NULL;
         }
+        HWND hWnd = RegisteredWindow(key);
+        bool fIdle = WaitForInputIdle(m_hProcess, 0) == 0 && TopLevelWindows("#32770", m_dwProcessId).empty();
+        nSettled = fIdle && hWnd != NULL ? nSettled + 1 : 0;
+        if (nSettled >= kSettledPolls)
+            return m_hWnd = hWnd;
+    }
+    return NULL;
+}
+
+HWND CAgent::RegisteredWindow(const std::string& key) const
+{
+    for (const MapRecord& record : MapRecordsOf(key)) {
+        HWND hWnd = WindowFromMap(record.dwAgentWindow);
+        if (record.dwAgentWindow != 0 && record.dwAgentWindow != MAP_WINDOW_PLACEHOLDER &&
+            ProcessOf(hWnd) == m_dwProcessId)
+            return hWnd;
+    }
+    return NULL;
+}
+
+HWND CAgent::WaitIdleWindow(DWORD dwBoundMs)
+{
+    const DWORD dwStart = GetTickCount();
+    int nSettled = 0;
+    while (m_hProcess != NULL && GetTickCount() - dwStart <= dwBoundMs) {
+        if (WaitForSingleObject(m_hProcess, kPollMs) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(m_hProcess, &m_dwExitCode);
+            return NULL;
+        }
+        std::vector<HWND> windows = AgentWindowsOf(m_dwProcessId);
+        bool fIdle = WaitForInputIdle(m_hProcess, 0) == 0 && TopLevelWindows("#32770", m_dwProcessId).empty();
+        nSettled = fIdle && !windows.empty() ? nSettled + 1 : 0;
+        if (nSettled >= kSettledPolls)
+            return m_hWnd = windows[0];
     }
     return NULL;
 }

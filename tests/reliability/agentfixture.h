@@ -139,6 +139,8 @@ public:
     // Waits until the agent's window is registered in the map under the key,
     // or the process ended, or the bound passed; the window, or null.
     HWND WaitUp(const std::string& key, DWORD dwBoundMs = kStartBoundMs);
+    // Waits until the message loop runs; the agent's window, registered or not.
+    HWND WaitIdleWindow(DWORD dwBoundMs = kStartBoundMs);
     HWND Window() const { return m_hWnd; }
     // Sends a message and waits for it to be handled; false on timeout.
     bool Send(UINT uMsg, WPARAM wParam, LPARAM lParam);
@@ -150,6 +152,8 @@ public:
     std::vector<std::string> Boxes() { return m_boxes ? m_boxes->Texts() : std::vector<std::string>(); }
 
 private:
+    HWND RegisteredWindow(const std::string& key) const;
+
     HANDLE m_hProcess = NULL;
     HANDLE m_hSuspendedThread = NULL;
     DWORD m_dwProcessId = 0;

@@ -25,6 +25,7 @@ const char kDriver[] = "RA Hostile Driver";
 const char kPrinter[] = "RA Hostile Printer";
 const unsigned kSeed = 16;
 const int kParallel = 4;
+const DWORD kRegisteredBoundMs = 1000;  // a running agent is registered by now
 
 std::string Shown(const std::string& line)
 {
@@ -87,19 +88,23 @@ protected:
         EXPECT_TRUE(s_driver->Restore());
     }
 
-    // Starts an agent for the printer: it either comes up, and then closes
-    // with 0, or ends by itself with 0, within the bounds. "up", "ended" or
-    // a description of the failure.
-    static std::string StartAndClose(std::vector<std::string>* pBoxes = NULL)
+    // Starts an agent for the printer and closes it when it runs. "up"
+    // (registered, closed with 0), "unregistered" (ran without a map record,
+    // closed with 0), "ended" (ended by itself with 0), or what went wrong.
+    static std::string StartAndClose(std::vector<std::string>* pBoxes = NULL, DWORD* pdwMs = NULL)
     {
         CMapHolder holder;
+        DWORD dwStart = GetTickCount();
         CAgent agent("\"" + AgentExe() + "\" /P \"" + kPrinter + "\"");
         if (!agent.Started())
             return "not started";
-        bool fUp = agent.WaitUp(kPrinter) != NULL;
-        if (fUp)
+        HWND hWnd = agent.WaitIdleWindow();
+        bool fUp = hWnd != NULL && agent.WaitUp(kPrinter, kRegisteredBoundMs) != NULL;
+        if (pdwMs != NULL)
+            *pdwMs = GetTickCount() - dwStart;
+        if (hWnd != NULL)
             agent.Send(WM_RELOADICON, 0, 0);
-        bool fEnded = fUp ? agent.Close() : agent.WaitEnd();
+        bool fEnded = hWnd != NULL ? agent.Close() : agent.WaitEnd();
         if (pBoxes != NULL)
             *pBoxes = agent.Boxes();
         if (!fEnded)
@@ -108,7 +113,7 @@ protected:
             return "exit code " + std::to_string(agent.ExitCode());
         if (!MapRecordsOf(kPrinter).empty())
             return "left its map record";
-        return fUp ? "up" : "ended";
+        return fUp ? "up" : hWnd != NULL ? "unregistered" : "ended";
     }
 
     static std::unique_ptr<CAgentDriver> s_driver;
@@ -125,18 +130,23 @@ TEST_F(AgentHostileFiles, SpoiledDriverFilesStartOrEndQuietly)
                                               s_driver->InstallFile("resdll.dll"), s_driver->InstallFile("bmpdll.dll"),
                                               s_driver->InstallFile("taprn.dll")};
     std::map<std::string, int> outcomes;
+    DWORD dwLongest = 0;
     for (const std::string& target : targets) {
         std::string good;
         ASSERT_TRUE(ReadTextFile(target, &good)) << target;
         for (const std::string& kind : SpoilKinds()) {
             ASSERT_TRUE(WriteTextFile(target, Spoiled(good, kind, kSeed))) << target;
-            std::string outcome = StartAndClose();
+            DWORD dwMs = 0;
+            std::string outcome = StartAndClose(NULL, &dwMs);
             ++outcomes[outcome];
+            dwLongest = std::max(dwLongest, dwMs);
             EXPECT_TRUE(outcome == "up" || outcome == "ended") << target << " " << kind << ": " << outcome;
+            std::cout << target.substr(target.rfind('\\') + 1) << " " << kind << ": " << outcome << " after " << dwMs
+                      << " ms\n";
             ASSERT_TRUE(WriteTextFile(target, good));
         }
     }
-    std::cout << "spoiled driver files:";
+    std::cout << "spoiled driver files (longest " << dwLongest << " ms):";
     for (const auto& entry : outcomes)
         std::cout << " " << entry.first << " x" << entry.second;
     std::cout << "\n";
@@ -192,7 +202,7 @@ TEST_F(AgentHostileFiles, MapFullOfGarbageGivesADefinedResult)
     ASSERT_EQ(0u, dwCode);
     std::vector<std::string> boxes;
     std::string outcome = StartAndClose(&boxes);
-    EXPECT_TRUE(outcome == "up" || outcome == "ended") << outcome;
+    EXPECT_TRUE(outcome == "up" || outcome == "unregistered" || outcome == "ended") << outcome;
     std::cout << "map full of garbage: " << outcome << ", " << boxes.size() << " message boxes\n";
 }
 

@@ -157,7 +157,10 @@ TEST_F(AgentRace, HandleCountStaysAcrossAHundredCommandsAndTicks)
 {
     const int kCommands = 100;
     SetEnvironmentVariableA("CMDLINE_READER_OUT", (TempFolder() + "ra_monitor_out.txt").c_str());
-    CAgent agent(PrinterCommand(kPrinter, false));
+    CTempDir records;
+    FaultPlan countOnly;
+    countOnly.recordPath = records.File("calls.txt");
+    CAgent agent(PrinterCommand(kPrinter, false), &countOnly);
     ASSERT_NE(static_cast<HWND>(NULL), agent.WaitUp(kPrinter));
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(agent.Send(WM_COMMAND, IDM_STATUS, 0));
@@ -175,6 +178,8 @@ TEST_F(AgentRace, HandleCountStaysAcrossAHundredCommandsAndTicks)
     EXPECT_TRUE(agent.Boxes().empty());
     EXPECT_TRUE(agent.Close());
     EXPECT_EQ(0u, agent.ExitCode());
+    FaultRecord record = ReadFaultRecord(countOnly.recordPath);
+    EXPECT_GE(record.calls["CreateProcessA"], kCommands) << "the commands did not start their programs";
     SetEnvironmentVariableA("CMDLINE_READER_OUT", NULL);
     std::cout << "handles: " << nBefore << " before and " << nAfter << " after " << kCommands
               << " menu commands, timer ticks and icon reloads\n";

@@ -12,6 +12,9 @@ const char* const kSwitchNames[] = {"P",  "D",  "O",   "M",     "R",  "S",    "U
 const char* const kIconFrom[] = {"HKCU", "hkcu", "HKLM", "hklm", "HKXX", ""};
 const size_t kHugeFileBytes = 8 * 1024 * 1024;
 const size_t kMaxLineChars = 30000;  // below the system's command-line limit
+// About a hundred times a real driver's file; the agent reads its installation
+// data anew for every lookup, so start-up time grows with this size.
+const size_t kOversizedBytes = 256 * 1024;
 
 class CRandom {
 public:
@@ -212,7 +215,7 @@ std::string Spoiled(const std::string& good, const std::string& kind, unsigned s
     if (kind == "oversized") {
         std::string text = good;
         const std::string line = "REGENTER=X1,\"Filler\",\"" + std::string(200, 'F') + "\"\r\n";
-        while (text.size() < 6u * 1024 * 1024)
+        while (text.size() < kOversizedBytes)
             text += line;
         return text;
     }

@@ -35,7 +35,7 @@ std::string HostileCommandLine(unsigned seed, int index, const std::vector<std::
 // Spoiled versions of a file's good content, by kind:
 //   "empty", "binary" (random bytes with zero bytes), "truncated" (the first
 //   part of the good content), "oversized" (the good content followed by
-//   several megabytes of lines), "garbage" (random text lines), "longline"
+//   lines up to 256 KB), "garbage" (random text lines), "longline"
 //   (one line of 200,000 characters before the good content)
 const std::vector<std::string>& SpoilKinds();
 std::string Spoiled(const std::string& good, const std::string& kind, unsigned seed);

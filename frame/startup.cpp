@@ -88,13 +88,16 @@ void FreeResDlls(CMainFrame& frame)
     frame.m_hBmpDll = NULL;
 }
 
-void ArmTimers(CMainFrame& frame)
+// False when the mask check cannot be armed: an agent without it would never
+// notice by itself that its printer was deleted or its monitoring switched off.
+BOOL ArmTimers(CMainFrame& frame)
 {
     if (frame.m_szDatPath[0] != '\0')
         frame.m_nPrnCheckTime = GetPrivateProfileIntA(frame.m_szModelID, "TrayIconEndTime", 0, frame.m_szDatPath);
     if (frame.m_nPrnCheckTime != 0)
         frame.m_nPrnTimer = SetTimer(frame.m_hWnd, IDT_PRINTERCHECK, frame.m_nPrnCheckTime, NULL);
     frame.m_nMaskTimer = SetTimer(frame.m_hWnd, IDT_MASKCHECK, MASKCHECK_PERIOD, NULL);
+    return frame.m_nMaskTimer != 0;
 }
 
 } // namespace
@@ -130,8 +133,7 @@ int CMainFrame::StartUp()
     FreeResDlls(*this);
     if (!fShown)
         return STARTUP_END;
-    ArmTimers(*this);
-    return STARTUP_RUN;
+    return ArmTimers(*this) ? STARTUP_RUN : STARTUP_END;
 }
 
 BOOL CMainFrame::DuplicationChk()

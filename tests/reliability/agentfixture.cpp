@@ -146,7 +146,8 @@ bool CAgentDriver::Register(const std::string& printer)
     char szTarget[MAX_PATH] = {0};
     return WriteTextFile(ParamFile(printer), "/P \"" + printer + "\"\r\n") &&
            RegSetString(HKEY_CURRENT_USER, kRunKey, printer.c_str(), RunCommandLine(printer)) &&
-           OpenOrCreateTarget(printer.c_str(), "", kModel, &fNetwork, szTarget, MAX_PATH, NULL) == 0;
+           OpenOrCreateTarget(printer.c_str(), "", kModel, &fNetwork, szTarget, MAX_PATH, NULL) == 0 &&
+           RegSetDword(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", 1);
 }
 
 Registration CAgentDriver::RegistrationOf(const std::string& printer) const

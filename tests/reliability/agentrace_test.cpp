@@ -1,8 +1,10 @@
-// One agent per printer when agents start at the same moment, an agent
+// One agent per printer when agents start at the same moment (the icons are
+// counted by a stand-in notification area of the test), an agent
 // killed and its printer's agent started again, and the agent's handle count
 // across many menu commands and timer ticks. The test command runs 5 rounds
 // of the pair race and 4 of the kill; scripts/reliability runs 50 and 20.
 #include "frame/frameids.h"
+#include "tests/agent/faketray.h"
 #include "tests/reliability/agentfixture.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -28,6 +30,7 @@ protected:
     static void TearDownTestSuite() { s_driver.reset(); }
     void SetUp() override { ASSERT_TRUE(s_fReady); }
 
+    static DWORD WindowValue(HWND hWnd) { return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(hWnd)); }
     static std::string PrinterCommand(const std::string& printer, bool fAlt)
     {
         return "\"" + AgentExe(fAlt) + "\" /P \"" + printer + "\"";
@@ -43,10 +46,13 @@ bool AgentRace::s_fReady = false;
 TEST_F(AgentRace, TwoAgentsStartedAtOnceLeaveOneWindowAndOneRecord)
 {
     const int nRounds = FullCounts() ? 50 : 5;
+    CFakeTray tray;
+    ASSERT_TRUE(tray.IsReady());
     DWORD dwLongestSettle = 0;
     for (int nRound = 0; nRound < nRounds; ++nRound) {
         SCOPED_TRACE("round " + std::to_string(nRound));
         CMapHolder holder;
+        const size_t nAddsBefore = tray.CallsOf(NIM_ADD).size();
         bool fAltFirst = nRound % 2 == 1;
         CAgent first(PrinterCommand(kPrinter, fAltFirst), NULL, true);
         CAgent second(PrinterCommand(kPrinter, !fAltFirst), NULL, true);
@@ -68,7 +74,9 @@ TEST_F(AgentRace, TwoAgentsStartedAtOnceLeaveOneWindowAndOneRecord)
         EXPECT_EQ(1u, AgentWindowsOf(winner.ProcessId()).size());
         std::vector<MapRecord> records = MapRecordsOf(kPrinter);
         ASSERT_EQ(1u, records.size());
-        EXPECT_EQ(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(hWnd)), records[0].dwAgentWindow);
+        EXPECT_EQ(WindowValue(hWnd), records[0].dwAgentWindow);
+        EXPECT_EQ(nAddsBefore + 1, tray.CallsOf(NIM_ADD).size()) << "icons added for one printer";
+        EXPECT_EQ(1u, tray.CallsOf(NIM_ADD, WindowValue(hWnd)).size());
         EXPECT_TRUE(winner.Close());
         EXPECT_EQ(0u, winner.ExitCode());
         EXPECT_TRUE(MapRecordsOf(kPrinter).empty());
@@ -84,6 +92,8 @@ TEST_F(AgentRace, TwentyAgentsForTwentyPrintersStartedAtOnce)
         printers.push_back("RA Many " + std::to_string(i));
         ASSERT_TRUE(s_driver->AddPrinter(printers.back()));
     }
+    CFakeTray tray;
+    ASSERT_TRUE(tray.IsReady());
     CMapHolder holder;
     std::vector<std::unique_ptr<CAgent>> agents;
     for (int i = 0; i < kManyPrinters; ++i)
@@ -101,6 +111,9 @@ TEST_F(AgentRace, TwentyAgentsForTwentyPrintersStartedAtOnce)
     std::sort(windows.begin(), windows.end());
     EXPECT_EQ(windows.end(), std::unique(windows.begin(), windows.end()));
     EXPECT_EQ(static_cast<size_t>(kManyPrinters), ReadMap().size());
+    EXPECT_EQ(static_cast<size_t>(kManyPrinters), tray.CallsOf(NIM_ADD).size()) << "icons";
+    for (HWND hWnd : windows)
+        EXPECT_EQ(1u, tray.CallsOf(NIM_ADD, WindowValue(hWnd)).size());
     for (int i = 0; i < kManyPrinters; ++i) {
         EXPECT_EQ(1u, AgentWindowsOf(agents[i]->ProcessId()).size()) << printers[i];
         EXPECT_EQ(1u, MapRecordsOf(printers[i]).size()) << printers[i];

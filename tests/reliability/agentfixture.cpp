@@ -306,11 +306,8 @@ CAgent::~CAgent()
     }
 }
 
-HWND CAgent::WaitUp(const std::string& key, DWORD dwBoundMs)
+HWND CAgent::WaitSettled(const std::function<HWND()>& find, DWORD dwBoundMs)
 {
-    // Up: the message loop runs (the process is idle), no message box is
-    // open, and the map names this process's window; registration alone
-    // comes before the rest of start-up, which can still end the agent.
     const DWORD dwStart = GetTickCount();
     int nSettled = 0;
     while (m_hProcess != NULL && GetTickCount() - dwStart <= dwBoundMs) {
@@ -318,13 +315,29 @@ HWND CAgent::WaitUp(const std::string& key, DWORD dwBoundMs)
             GetExitCodeProcess(m_hProcess, &m_dwExitCode);
             return NULL;
         }
-        HWND hWnd = RegisteredWindow(key);
+        HWND hWnd = find();
         bool fIdle = WaitForInputIdle(m_hProcess, 0) == 0 && TopLevelWindows("#32770", m_dwProcessId).empty();
         nSettled = fIdle && hWnd != NULL ? nSettled + 1 : 0;
         if (nSettled >= kSettledPolls)
             return m_hWnd = hWnd;
     }
     return NULL;
+}
+
+HWND CAgent::WaitUp(const std::string& key, DWORD dwBoundMs)
+{
+    // Registration alone comes before the rest of start-up, which can still end the agent.
+    return WaitSettled([this, &key]() { return RegisteredWindow(key); }, dwBoundMs);
+}
+
+HWND CAgent::WaitIdleWindow(DWORD dwBoundMs)
+{
+    return WaitSettled(
+        [this]() {
+            std::vector<HWND> windows = AgentWindowsOf(m_dwProcessId);
+            return windows.empty() ? static_cast<HWND>(NULL) : windows[0];
+        },
+        dwBoundMs);
 }
 
 HWND CAgent::RegisteredWindow(const std::string& key) const
@@ -334,24 +347,6 @@ HWND CAgent::RegisteredWindow(const std::string& key) const
         if (record.dwAgentWindow != 0 && record.dwAgentWindow != MAP_WINDOW_PLACEHOLDER &&
             ProcessOf(hWnd) == m_dwProcessId)
             return hWnd;
-    }
-    return NULL;
-}
-
-HWND CAgent::WaitIdleWindow(DWORD dwBoundMs)
-{
-    const DWORD dwStart = GetTickCount();
-    int nSettled = 0;
-    while (m_hProcess != NULL && GetTickCount() - dwStart <= dwBoundMs) {
-        if (WaitForSingleObject(m_hProcess, kPollMs) == WAIT_OBJECT_0) {
-            GetExitCodeProcess(m_hProcess, &m_dwExitCode);
-            return NULL;
-        }
-        std::vector<HWND> windows = AgentWindowsOf(m_dwProcessId);
-        bool fIdle = WaitForInputIdle(m_hProcess, 0) == 0 && TopLevelWindows("#32770", m_dwProcessId).empty();
-        nSettled = fIdle && !windows.empty() ? nSettled + 1 : 0;
-        if (nSettled >= kSettledPolls)
-            return m_hWnd = windows[0];
     }
     return NULL;
 }

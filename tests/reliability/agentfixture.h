@@ -11,6 +11,7 @@
 #include "tests/support/spooler.h"
 #include <windows.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -136,10 +137,11 @@ public:
     void Resume();
     HANDLE Process() const { return m_hProcess; }
     DWORD ProcessId() const { return m_dwProcessId; }
-    // Waits until the agent's window is registered in the map under the key,
-    // or the process ended, or the bound passed; the window, or null.
+    // The agent is up when its message loop runs (the process is idle), no
+    // message box is open and the map names its window under the key. The
+    // window, or null when the process ended or the bound passed.
     HWND WaitUp(const std::string& key, DWORD dwBoundMs = kStartBoundMs);
-    // Waits until the message loop runs; the agent's window, registered or not.
+    // The same without the map: its window once the message loop runs.
     HWND WaitIdleWindow(DWORD dwBoundMs = kStartBoundMs);
     HWND Window() const { return m_hWnd; }
     // Sends a message and waits for it to be handled; false on timeout.
@@ -152,6 +154,8 @@ public:
     std::vector<std::string> Boxes() { return m_boxes ? m_boxes->Texts() : std::vector<std::string>(); }
 
 private:
+    // Polls until find gives a window on several polls in a row while the process is idle.
+    HWND WaitSettled(const std::function<HWND()>& find, DWORD dwBoundMs);
     HWND RegisteredWindow(const std::string& key) const;
 
     HANDLE m_hProcess = NULL;

@@ -91,8 +91,13 @@ protected:
     // Starts an agent for the printer and closes it when it runs. "up"
     // (registered, closed with 0), "unregistered" (ran without a map record,
     // closed with 0), "ended" (ended by itself with 0), or what went wrong.
-    static std::string StartAndClose(std::vector<std::string>* pBoxes = NULL, DWORD* pdwMs = NULL)
+    // Each start begins registered with the icon on (unless told otherwise),
+    // as an earlier start that ended with -1 switches the icon off.
+    static std::string StartAndClose(std::vector<std::string>* pBoxes = NULL, DWORD* pdwMs = NULL,
+                                     bool fRegister = true)
     {
+        if (fRegister && !s_driver->Register(kPrinter))
+            return "not registered";
         CMapHolder holder;
         DWORD dwStart = GetTickCount();
         CAgent agent("\"" + AgentExe() + "\" /P \"" + kPrinter + "\"");
@@ -173,7 +178,7 @@ TEST_F(AgentHostileFiles, HostileTargetValuesDoNotCrash)
     const BYTE oneByte = 1;
     ASSERT_TRUE(RegSetBinary(HKEY_CURRENT_USER, szTarget, "TrayIconSelected", &oneByte, 1));
     ASSERT_TRUE(RegSetString(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", "1"));
-    std::string outcome = StartAndClose();
+    std::string outcome = StartAndClose(NULL, NULL, false);
     EXPECT_TRUE(outcome == "up" || outcome == "ended") << "values of the wrong type: " << outcome;
 }
 

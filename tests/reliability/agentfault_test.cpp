@@ -61,10 +61,20 @@ int CommandRounds()
 }
 
 // The calls to fail among nCalls: the first and the last; in the full run
-// every call, or kMaxFullCalls spread evenly.
+// every call, or kMaxFullCalls spread evenly; RELIABILITY_CALLS=6,7 fails
+// those calls only (to show one row's case again).
 std::vector<long> CallsToFail(long nCalls)
 {
     std::vector<long> calls;
+    char szChosen[256] = {0};
+    DWORD cch = GetEnvironmentVariableA("RELIABILITY_CALLS", szChosen, sizeof(szChosen));
+    if (cch > 0 && cch < sizeof(szChosen)) {
+        std::istringstream chosen(szChosen);
+        std::string call;
+        while (std::getline(chosen, call, ','))
+            calls.push_back(std::stol(call));
+        return calls;
+    }
     long nWanted = FullCounts() ? std::min(nCalls, kMaxFullCalls) : std::min(nCalls, 2L);
     for (long i = 0; i < nWanted; ++i) {
         long n = nWanted == 1 ? 1 : 1 + i * (nCalls - 1) / (nWanted - 1);

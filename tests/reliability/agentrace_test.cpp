@@ -136,6 +136,7 @@ TEST_F(AgentRace, TwentyAgentsForTwentyPrintersStartedAtOnce)
 TEST_F(AgentRace, KilledAgentIsReplacedAndItsRegistrationStays)
 {
     const int nRounds = FullCounts() ? 20 : 4;
+    DWORD dwLongestRestart = 0;
     ASSERT_TRUE(s_driver->Register(kPrinter));
     for (int nRound = 0; nRound < nRounds; ++nRound) {
         SCOPED_TRACE("round " + std::to_string(nRound));
@@ -154,8 +155,10 @@ TEST_F(AgentRace, KilledAgentIsReplacedAndItsRegistrationStays)
         if (nRound % 2 == 0) {
             EXPECT_EQ(1u, MapRecordsOf(kPrinter).size()) << "the killed agent's stale record";
         }
+        DWORD dwStart = GetTickCount();
         CAgent next(s_driver->RunCommandLine(kPrinter));
         ASSERT_NE(static_cast<HWND>(NULL), next.WaitUp(kPrinter)) << "a new agent after the kill does not register";
+        dwLongestRestart = std::max(dwLongestRestart, GetTickCount() - dwStart);
         Registration registration = s_driver->RegistrationOf(kPrinter);
         EXPECT_TRUE(registration.All()) << registration.fRunValue << registration.fParamFile << registration.fTarget;
         EXPECT_EQ(1u, MapRecordsOf(kPrinter).size());
@@ -164,6 +167,8 @@ TEST_F(AgentRace, KilledAgentIsReplacedAndItsRegistrationStays)
         EXPECT_TRUE(MapRecordsOf(kPrinter).empty());
     }
     s_driver->Unregister(kPrinter);
+    std::cout << "kill and restart: " << nRounds << " rounds, the next agent up after at most " << dwLongestRestart
+              << " ms\n";
 }
 
 TEST_F(AgentRace, HandleCountStaysAcrossAHundredCommandsAndTicks)

@@ -166,7 +166,7 @@ void CMainFrame::OnAux(UINT nID)
         if (!FormatDriverUpdateLine(szLine, COMMAND_LINE_SIZE, command.c_str(), szDir))
             return;
         LogTextStr("CMainFrame::OnAux : command line", szLine);
-        StartProgram(NULL, szLine, szLine);
+        StartExe(szLine);
         return;
     }
 

@@ -40,3 +40,11 @@ CMapLock::~CMapLock()
     if (m_hMutex != NULL)
         CloseHandle(m_hMutex);
 }
+
+void LeaveMap(HANDLE* phMap, const char* pszPrinterName, const char* pszPortName)
+{
+    CMapLock lock(pszPrinterName, pszPortName);
+    ClearWindow(*phMap, pszPrinterName, pszPortName, MAP_APPSEL_TRAYAGENT);
+    CloseHandle(*phMap);
+    *phMap = NULL;
+}

@@ -29,5 +29,9 @@ private:
     BOOL m_fHeld;
 };
 
+// Clears the agent's registration under the lock and closes its map handle,
+// which is set to null.
+void LeaveMap(HANDLE* phMap, const char* pszPrinterName, const char* pszPortName);
+
 // The lock's name for a map name; 0 when it does not fit the buffer.
 BOOL MakeMapLockName(const char* pszMapName, char* pszBuffer, int cchBuffer);

@@ -115,12 +115,13 @@ int CMainFrame::IsRtlOS(HMENU hPopup)
 BOOL CMainFrame::AddExMenu(HMENU hPopup)
 {
     LogText("CMainFrame::AddExMenu");
+    // The separator ends the resource's own items whatever follows.
+    AppendMenuA(hPopup, MF_SEPARATOR, 0, NULL);
     char szMenuKey[MAX_PATH] = {0};
     if (!FormatDriverKey(szMenuKey, m_szDriverName, "\\Menu")) {
         LogText("CMainFrame::AddExMenu : menu key does not fit");
         return 0;
     }
-    AppendMenuA(hPopup, MF_SEPARATOR, 0, NULL);
     // A frame without its item records shows no extra items.
     if (m_pExMenu == NULL || m_nExMenuCount < IDM_EXMENU_COUNT) {
         LogText("CMainFrame::AddExMenu : no item records");
@@ -178,8 +179,10 @@ BOOL CMainFrame::AddExMenu(HMENU hPopup)
         LogTextInt("Bmp Handle", static_cast<int>(reinterpret_cast<INT_PTR>(item.m_hBitmap)));
         item.m_nID = static_cast<int>(nID);
         LogTextInt("ID", item.m_nID);
-        if (StringCchCopyA(item.m_szText, sizeof(item.m_szText), text.c_str()) != S_OK)
+        if (StringCchCopyA(item.m_szText, sizeof(item.m_szText), text.c_str()) != S_OK) {
+            item.m_szText[0] = '\0';
             return 0;
+        }
         BOOL fAppended = AppendMenuA(hPopup, MF_OWNERDRAW, nID, item.m_szText);
         LogTextInt("AppendMenu", fAppended);
     }

@@ -32,19 +32,26 @@ int DrawItemBitmap(const DRAWITEMSTRUCT& item, HBITMAP hBitmap, int fRtl)
     return info.bmWidth;
 }
 
+// The record of an extra item; null for any other item and for a frame without records.
+const CExMenuItem* RecordOf(const CMainFrame& frame, UINT nItemID)
+{
+    const int nIndex = static_cast<int>(nItemID) - IDM_EXMENU_FIRST;
+    if (frame.m_pExMenu == NULL || nIndex < 0 || nIndex >= frame.m_nExMenuCount)
+        return NULL;
+    return &frame.m_pExMenu[nIndex];
+}
+
 } // namespace
 
 void CMainFrame::OnMeasureItem(WPARAM, MEASUREITEMSTRUCT* pItem)
 {
-    if (pItem == NULL)
-        return;
-    const int nIndex = static_cast<int>(pItem->itemID) - IDM_EXMENU_FIRST;
-    if (nIndex < 0 || nIndex >= m_nExMenuCount || m_pExMenu == NULL)
+    const CExMenuItem* pRecord = pItem != NULL ? RecordOf(*this, pItem->itemID) : NULL;
+    if (pRecord == NULL)
         return;
     COwnedDC infoDC(CreateICA("DISPLAY", NULL, NULL, NULL));
     if (infoDC.Get() == NULL)
         return;
-    const char* pszText = m_pExMenu[nIndex].m_szText;
+    const char* pszText = pRecord->m_szText;
     SIZE size = {0, 0};
     GetTextExtentPoint32A(infoDC.Get(), pszText, lstrlenA(pszText), &size);
     pItem->itemWidth = GetSystemMetrics(SM_CXMENUCHECK) + size.cx;
@@ -53,13 +60,11 @@ void CMainFrame::OnMeasureItem(WPARAM, MEASUREITEMSTRUCT* pItem)
 
 void CMainFrame::OnDrawItem(WPARAM, DRAWITEMSTRUCT* pItem)
 {
-    if (pItem == NULL)
-        return;
-    const int nIndex = static_cast<int>(pItem->itemID) - IDM_EXMENU_FIRST;
-    if (nIndex < 0 || nIndex >= m_nExMenuCount || m_pExMenu == NULL)
+    const CExMenuItem* pRecord = pItem != NULL ? RecordOf(*this, pItem->itemID) : NULL;
+    if (pRecord == NULL)
         return;
     LogText("CMainFrame::OnDrawItem ExMenuDrawn");
-    const CExMenuItem& record = m_pExMenu[nIndex];
+    const CExMenuItem& record = *pRecord;
     const HDC hDC = pItem->hDC;
     const RECT& rc = pItem->rcItem;
     const BOOL fSelected = (pItem->itemState & ODS_SELECTED) != 0;

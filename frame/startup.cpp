@@ -65,15 +65,6 @@ HWND WindowFromMap(DWORD dwWindow)
     return reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<LONG>(dwWindow)));
 }
 
-// Clears this agent's map registration and closes the map.
-void LeaveMap(CMainFrame& frame)
-{
-    CMapLock lock(frame.m_szPrinterName, frame.m_szPortName);
-    ClearWindow(frame.m_hMapFile, frame.m_szPrinterName, frame.m_szPortName, MAP_APPSEL_TRAYAGENT);
-    CloseHandle(frame.m_hMapFile);
-    frame.m_hMapFile = NULL;
-}
-
 // The menu and the icons have been made from the DLLs; they stay valid.
 void FreeResDlls(CMainFrame& frame)
 {
@@ -110,7 +101,7 @@ int CMainFrame::StartUp()
     if (!DuplicationChk())
         return STARTUP_END;
     if (m_fRemove) {
-        LeaveMap(*this);
+        LeaveMap(&m_hMapFile, m_szPrinterName, m_szPortName);
         return STARTUP_END;
     }
     if (IsSpoolerSilent(m_szPrinterName))

@@ -43,7 +43,8 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         LogText("return utility executing");
         return;
     }
-    if (nIDEvent == m_nMaskTimer) {
+    // A field of 0 holds no timer: a tick with id 0 is nobody's.
+    if (nIDEvent != 0 && nIDEvent == m_nMaskTimer) {
         LogText("CMainFrame::OnTimer : Mask check");
         KillTimer(m_hWnd, m_nMaskTimer);
         m_nMaskTimer = 0;
@@ -56,7 +57,7 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent)
         m_nMaskTimer = SetTimer(m_hWnd, IDT_MASKCHECK, MASKCHECK_PERIOD, NULL);
         return;
     }
-    if (nIDEvent == m_nPrnTimer) {
+    if (nIDEvent != 0 && nIDEvent == m_nPrnTimer) {
         LogText("CMainFrame::OnTimer : Printer check");
         KillTimer(m_hWnd, m_nPrnTimer);
         m_nPrnTimer = 0;

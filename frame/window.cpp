@@ -6,7 +6,6 @@
 #include "app/handles.h"
 #include "frame/maplock.h"
 #include "frame/regdword.h"
-#include "statusmap/statusmap.h"
 
 namespace {
 
@@ -165,12 +164,8 @@ int CMainFrame::DestroyWindow()
         KillTimer(m_hWnd, m_nMaskTimer);
         m_nMaskTimer = 0;
     }
-    if (m_hMapFile != NULL) {
-        CMapLock lock(m_szPrinterName, m_szPortName);
-        ClearWindow(m_hMapFile, m_szPrinterName, m_szPortName, MAP_APPSEL_TRAYAGENT);
-        CloseHandle(m_hMapFile);
-        m_hMapFile = NULL;
-    }
+    if (m_hMapFile != NULL)
+        LeaveMap(&m_hMapFile, m_szPrinterName, m_szPortName);
     if (m_nid.hWnd != NULL) {
         Shell_NotifyIconA(NIM_DELETE, &m_nid);
         m_nid.hWnd = NULL;

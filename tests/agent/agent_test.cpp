@@ -2,8 +2,7 @@
 // command line, a printer, a port, a second agent for the same printer, a
 // printer that is not to have an agent, a printer deleted while it runs, a
 // notification area built anew, the debug log, and both deliverables at once.
-#include "tests/agent/agentenv.h"
-#include "tests/agent/faketray.h"
+#include "tests/agent/agentfixture.h"
 #include "frame/frameids.h"
 #include "settings/targets.h"
 #include "tests/support/files.h"
@@ -20,11 +19,6 @@ namespace {
 
 const UINT kTrayFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
 
-DWORD WindowValue(HWND hWnd)
-{
-    return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(hWnd));
-}
-
 std::string ClassOf(HWND hWnd)
 {
     char sz[MAX_PATH] = "";
@@ -39,46 +33,7 @@ std::string TitleOf(HWND hWnd)
     return sz;
 }
 
-class AgentProgram : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_tray.IsReady()) << "the shell's icon calls do not reach the test's notification area";
-        ASSERT_TRUE(m_driver.Ready());
-    }
-    void TearDown() override
-    {
-        for (const std::string& printer : m_printers) {
-            RemovePrinter(printer);
-            ForgetPrinter(printer);
-        }
-    }
-
-    // A printer of the test driver with no target, Run value or agent yet.
-    std::string NewPrinter(const std::string& name)
-    {
-        ForgetPrinter(name);
-        m_printers.push_back(name);
-        EXPECT_TRUE(m_driver.AddPrinter(name)) << name;
-        return name;
-    }
-
-    // Closes the agent as every end of a running agent does, and expects it gone cleanly.
-    void CloseAgent(CAgentProcess& agent, HWND hWnd, const std::string& key)
-    {
-        ASSERT_TRUE(PostMessageA(hWnd, WM_CLOSE, 0, 0));
-        DWORD dwExit = 99;
-        ASSERT_TRUE(agent.WaitForExit(&dwExit)) << key;
-        EXPECT_EQ(0u, dwExit) << key;
-        EXPECT_EQ(0, m_map.CountRecords(key)) << key;
-        EXPECT_TRUE(m_tray.WaitForCalls(NIM_DELETE, WindowValue(hWnd), 1)) << key;
-    }
-
-    CFakeTray m_tray;
-    CAgentDriver m_driver;
-    CMapWatch m_map;
-    std::vector<std::string> m_printers;
-};
+typedef AgentTest AgentProgram;
 
 // The debug log at its fixed place, switched on for the test.
 class CAgentLog {
@@ -124,14 +79,13 @@ TEST_F(AgentProgram, PrinterAgentRunsHiddenWithIconRecordAndTarget)
 {
     const std::string printer = NewPrinter("TA Agent Printer Main");
     CAgentProcess agent(PrinterSwitch(printer));
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     EXPECT_FALSE(IsWindowVisible(hWnd));
     EXPECT_EQ("TrayIconWClass", ClassOf(hWnd));
     EXPECT_EQ("KIV3 TrayIcon", TitleOf(hWnd));
     EXPECT_EQ(1, m_map.CountRecords(printer));
 
-    ASSERT_TRUE(m_tray.WaitForCalls(NIM_ADD, WindowValue(hWnd), 1));
     TrayCall add = m_tray.CallsOf(NIM_ADD, WindowValue(hWnd))[0];
     EXPECT_EQ(printer, add.tip);
     EXPECT_EQ(kTrayFlags, add.uFlags);
@@ -159,9 +113,8 @@ TEST_F(AgentProgram, PortOnlyAgentUsesThePortForTipRecordAndTarget)
     ASSERT_EQ(0, CreateTarget(port.c_str(), 1, szTarget, MAX_PATH));
     ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", 1));
     CAgentProcess agent("/O\"" + port + "\" /D\"" + kDriver + "\" /M\"MODEL1\"");
-    HWND hWnd = m_map.WaitForAgent(port);
+    HWND hWnd = WaitForRunningAgent(port);
     ASSERT_NE(nullptr, hWnd);
-    ASSERT_TRUE(m_tray.WaitForCalls(NIM_ADD, WindowValue(hWnd), 1));
     EXPECT_EQ(port, m_tray.CallsOf(NIM_ADD, WindowValue(hWnd))[0].tip);
     EXPECT_EQ(szTarget, TargetOf(port, true));
     CloseAgent(agent, hWnd, port);
@@ -172,9 +125,8 @@ TEST_F(AgentProgram, SecondAgentEndsAndTheFirstRereadsItsPicture)
 {
     const std::string printer = NewPrinter("TA Agent Printer Twice");
     CAgentProcess first(PrinterSwitch(printer));
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
-    ASSERT_TRUE(m_tray.WaitForCalls(NIM_ADD, WindowValue(hWnd), 1));
     ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, TargetOf(printer), "TrayIconSelected", 0));
 
     DWORD dwExit = 99;
@@ -195,7 +147,7 @@ TEST_F(AgentProgram, SecondAgentWithRemoveEndsBoth)
 {
     const std::string printer = NewPrinter("TA Agent Printer Remove");
     CAgentProcess first(PrinterSwitch(printer));
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
 
     DWORD dwExit = 99;
@@ -262,7 +214,7 @@ TEST_F(AgentProgram, RunKeyStartKeepsItsRegistrationWhileThePrinterLives)
     const std::string printer = NewPrinter("TA Agent Printer Logon");
     CRunRegistration run(printer);
     CAgentProcess agent(run.Arguments());
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     EXPECT_TRUE(run.RunValueExists());
     EXPECT_TRUE(run.FileExists());
@@ -276,7 +228,7 @@ TEST_F(AgentProgram, PrinterDeletedWhileRunningEndsTheAgentAndItsRegistration)
     const std::string printer = NewPrinter("TA Agent Printer Deleted");
     CRunRegistration run(printer);
     CAgentProcess agent(run.Arguments());
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     ASSERT_FALSE(TargetOf(printer).empty());
 
@@ -295,9 +247,8 @@ TEST_F(AgentProgram, NewNotificationAreaGetsTheIconAgain)
 {
     const std::string printer = NewPrinter("TA Agent Printer Explorer");
     CAgentProcess agent(PrinterSwitch(printer));
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
-    ASSERT_TRUE(m_tray.WaitForCalls(NIM_ADD, WindowValue(hWnd), 1));
     ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, TargetOf(printer), "TrayIconSelected", 1));
     ASSERT_TRUE(PostMessageA(hWnd, WM_RELOADICON, 0, 0));
     ASSERT_TRUE(m_tray.WaitForCalls(NIM_MODIFY, WindowValue(hWnd), 1));
@@ -317,12 +268,11 @@ TEST_F(AgentProgram, BothDeliverablesServeTwoPrintersSideBySide)
     const std::string printers[] = {NewPrinter("TA Agent Printer Plain"), NewPrinter("TA Agent Printer Alt")};
     CAgentProcess plain(PrinterSwitch(printers[0]), "trayagent.exe");
     CAgentProcess alt(PrinterSwitch(printers[1]), "trayagent-alt.exe");
-    HWND windows[] = {m_map.WaitForAgent(printers[0]), m_map.WaitForAgent(printers[1])};
+    HWND windows[] = {WaitForRunningAgent(printers[0]), WaitForRunningAgent(printers[1])};
     ASSERT_NE(nullptr, windows[0]);
     ASSERT_NE(nullptr, windows[1]);
     EXPECT_NE(windows[0], windows[1]);
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(m_tray.WaitForCalls(NIM_ADD, WindowValue(windows[i]), 1));
         EXPECT_EQ(printers[i], m_tray.CallsOf(NIM_ADD, WindowValue(windows[i]))[0].tip);
     }
     CloseAgent(plain, windows[0], printers[0]);
@@ -335,7 +285,7 @@ TEST_F(AgentProgram, DebugLogHoldsStartStartUpResultAndEnd)
     const std::string printer = NewPrinter("TA Agent Printer Logged");
     CAgentLog log;
     CAgentProcess agent(PrinterSwitch(printer));
-    HWND hWnd = m_map.WaitForAgent(printer);
+    HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     CloseAgent(agent, hWnd, printer);
 
@@ -352,6 +302,18 @@ TEST_F(AgentProgram, DebugLogHoldsStartStartUpResultAndEnd)
     EXPECT_LT(result, close);
     EXPECT_LT(close, end);
     EXPECT_NE(std::string::npos, text.find("; cmdInfo.m_szPrinterName : " + printer + "\r\n"));
+}
+
+TEST_F(AgentProgram, DebugLogOfARefusedStartHasNoStartUpResult)
+{
+    CAgentLog log;
+    DWORD dwExit = 99;
+    ASSERT_TRUE(RunAgent("", &dwExit));
+    const std::string text = log.Text();
+    EXPECT_NE(std::string::npos, text.find("; ***** LOG START ******\r\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("; CmdLine : \r\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("MainFrame.StartUp() : Result")) << text;
+    EXPECT_NE(std::string::npos, text.find("; ***** LOG END ******\r\n")) << text;
 }
 
 } // namespace

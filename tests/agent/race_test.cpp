@@ -1,8 +1,7 @@
 // Agents started at the same moment: one agent per printer however they
 // race, and many printers at once all served and all cleaned up. The counts
 // are small here; AGENT_RACE_ROUNDS and AGENT_RACE_PRINTERS give the full runs.
-#include "tests/agent/agentenv.h"
-#include "tests/agent/faketray.h"
+#include "tests/agent/agentfixture.h"
 #include "tests/support/spooler.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -23,38 +22,7 @@ int CountFromEnvironment(const char* pszName, int nDefault)
     return n > 0 ? n : nDefault;
 }
 
-DWORD WindowValue(HWND hWnd)
-{
-    return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(hWnd));
-}
-
-class AgentRace : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_tray.IsReady()) << "the shell's icon calls do not reach the test's notification area";
-        ASSERT_TRUE(m_driver.Ready());
-    }
-    void TearDown() override
-    {
-        for (const std::string& printer : m_printers) {
-            RemovePrinter(printer);
-            ForgetPrinter(printer);
-        }
-    }
-    std::string NewPrinter(const std::string& name)
-    {
-        ForgetPrinter(name);
-        m_printers.push_back(name);
-        EXPECT_TRUE(m_driver.AddPrinter(name)) << name;
-        return name;
-    }
-
-    CFakeTray m_tray;
-    CAgentDriver m_driver;
-    CMapWatch m_map;
-    std::vector<std::string> m_printers;
-};
+typedef AgentTest AgentRace;
 
 TEST_F(AgentRace, TwoAgentsStartedTogetherLeaveOneAgent)
 {
@@ -83,10 +51,7 @@ TEST_F(AgentRace, TwoAgentsStartedTogetherLeaveOneAgent)
         ASSERT_TRUE(m_tray.WaitForCalls(NIM_ADD, WindowValue(hWnd), 1));
         EXPECT_EQ(nAddsBefore + 1, m_tray.CallsOf(NIM_ADD).size()) << "more than one icon for one printer";
 
-        ASSERT_TRUE(PostMessageA(hWnd, WM_CLOSE, 0, 0));
-        ASSERT_TRUE(winner.WaitForExit(&dwExit));
-        EXPECT_EQ(0u, dwExit);
-        EXPECT_EQ(0, m_map.CountRecords(printer));
+        CloseAgent(winner, hWnd, printer);
     }
 }
 

@@ -2,6 +2,7 @@
 // 950 started as a utility, as the driver-update program or as a program with
 // the printer's identity on its command line.
 #include "frame/mainframe.h"
+#include "frame/programstart.h"
 #include "tests/frame/commandfixture.h"
 #include "tests/support/logcapture.h"
 
@@ -27,6 +28,21 @@ const ProgramRun* RunOf(const std::vector<ProgramRun>& runs, const std::string& 
             return &run;
     }
     return nullptr;
+}
+
+// Each line was logged and run, by the program file given.
+template <size_t N>
+void ExpectStarted(const std::vector<ProgramRun>& runs, const std::string& program, const std::string (&lines)[N],
+                   const CLogCapture& log)
+{
+    for (const std::string& cmdline : lines) {
+        const ProgramRun* pRun = nullptr;
+        for (const ProgramRun& run : runs)
+            pRun = run.cmdline == cmdline ? &run : pRun;
+        ASSERT_NE(nullptr, pRun) << cmdline;
+        EXPECT_TRUE(SameFile(program, pRun->module)) << pRun->module;
+        EXPECT_TRUE(log.HasLine("CMainFrame::OnAux : command line : " + cmdline));
+    }
 }
 
 using ExtraItems = CommandsTest;
@@ -71,13 +87,7 @@ TEST_F(ExtraItems, ProgramWithTheIdentityStartsTheFileItNames)
     std::vector<ProgramRun> runs = WaitForRuns(2);
     ASSERT_EQ(2u, runs.size());
     const std::string expected[] = {m_extraProgram + kIdentity, "\"" + m_extraProgram + "\" /k" + kIdentity};
-    for (const std::string& cmdline : expected) {
-        bool fFound = false;
-        for (const ProgramRun& run : runs)
-            fFound = fFound || (run.cmdline == cmdline && SameFile(m_extraProgram, run.module));
-        EXPECT_TRUE(fFound) << cmdline;
-        EXPECT_TRUE(log.HasLine("CMainFrame::OnAux : command line : " + cmdline));
-    }
+    ExpectStarted(runs, m_extraProgram, expected, log);
     EXPECT_TRUE(log.HasLine("CMainFrame::StartExe : program file not found : " + m_programDir + "\\missing.exe"));
     EXPECT_TRUE(log.HasLine("CMainFrame::OnAux : printer name : TA Commands Printer"));
     EXPECT_TRUE(log.HasLine("CMainFrame::OnAux : port name : FILE:"));
@@ -107,6 +117,12 @@ TEST_F(ExtraItems, RefusedLinesStartNothing)
         EXPECT_TRUE(log.HasLine("CMainFrame::OnAux : command line too long"));
         EXPECT_EQ(std::string::npos, log.Text().find("CMainFrame::StartExe"));
     }
+    {
+        CLogCapture log;
+        EXPECT_FALSE(m_frame->StartExe((m_extraProgram + " " + std::string(COMMAND_LINE_SIZE, 'a')).c_str()));
+        EXPECT_FALSE(m_frame->StartExe(NULL));
+        EXPECT_TRUE(log.HasLine("CMainFrame::StartExe : command line too long"));
+    }
     lstrcpyA(m_frame->m_szModelID, "CMD\" /R \"MODEL");
     CLogCapture log;
     m_frame->OnAux(921);
@@ -131,13 +147,7 @@ TEST_F(ExtraItems, DriverUpdateCommandIsAFormatWithTheProgramsFolder)
     std::vector<ProgramRun> runs = WaitForRuns(2);
     ASSERT_EQ(2u, runs.size());
     const std::string expected[] = {m_programDir + "\\DRVUPD.EXE /update 100%", m_programDir + "\\DRVUPD.EXE /whole"};
-    for (const std::string& cmdline : expected) {
-        bool fFound = false;
-        for (const ProgramRun& run : runs)
-            fFound = fFound || (run.cmdline == cmdline && SameFile(updater, run.module));
-        EXPECT_TRUE(fFound) << cmdline;
-        EXPECT_TRUE(log.HasLine("CMainFrame::OnAux : command line : " + cmdline));
-    }
+    ExpectStarted(runs, updater, expected, log);
     for (const char* pszFormat : {"%sDRVUPD.EXE %n", "%sDRVUPD.EXE%s", "%xDRVUPD.EXE", "%sDRVUPD.EXE %",
                                   "%5sDRVUPD.EXE"})
         EXPECT_TRUE(log.HasLine(std::string("CMainFrame::OnAux : driver-update command refused : ") + pszFormat));

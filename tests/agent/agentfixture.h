@@ -1,0 +1,67 @@
+// The fixture of the agent's end-to-end tests: the test's notification area,
+// the test driver, the shared map, and printers removed again at the end.
+#pragma once
+#include "tests/agent/agentenv.h"
+#include "tests/agent/faketray.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace agenttest {
+
+// The window as the map and the shell's icon calls carry it.
+inline DWORD WindowValue(HWND hWnd)
+{
+    return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(hWnd));
+}
+
+class AgentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tray.IsReady()) << "the shell's icon calls do not reach the test's notification area";
+        ASSERT_TRUE(m_driver.Ready());
+    }
+    void TearDown() override
+    {
+        for (const std::string& printer : m_printers) {
+            testsupport::RemovePrinter(printer);
+            ForgetPrinter(printer);
+        }
+    }
+
+    // A printer of the test driver with no target, Run value or agent yet.
+    std::string NewPrinter(const std::string& name)
+    {
+        ForgetPrinter(name);
+        m_printers.push_back(name);
+        EXPECT_TRUE(m_driver.AddPrinter(name)) << name;
+        return name;
+    }
+
+    // The key's agent once its start-up has shown the icon: registered in the
+    // map first, it has its settings and icon only some steps later.
+    HWND WaitForRunningAgent(const std::string& key)
+    {
+        HWND hWnd = m_map.WaitForAgent(key);
+        return hWnd != NULL && m_tray.WaitForCalls(NIM_ADD, WindowValue(hWnd), 1) ? hWnd : NULL;
+    }
+
+    // Closes the agent as every end of a running agent does, and expects it gone cleanly.
+    void CloseAgent(CAgentProcess& agent, HWND hWnd, const std::string& key)
+    {
+        ASSERT_TRUE(PostMessageA(hWnd, WM_CLOSE, 0, 0));
+        DWORD dwExit = 99;
+        ASSERT_TRUE(agent.WaitForExit(&dwExit)) << key;
+        EXPECT_EQ(0u, dwExit) << key;
+        EXPECT_EQ(0, m_map.CountRecords(key)) << key;
+        EXPECT_TRUE(m_tray.WaitForCalls(NIM_DELETE, WindowValue(hWnd), 1)) << key;
+    }
+
+    CFakeTray m_tray;
+    CAgentDriver m_driver;
+    CMapWatch m_map;
+    std::vector<std::string> m_printers;
+};
+
+} // namespace agenttest

@@ -112,13 +112,18 @@ int CMainFrame::StartUp()
     }
     int fProfile = GetProfilePath(m_szDatPath, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName);
     LogTextStr("m_szDatPath", m_szDatPath);
+    // No profile path says nothing about the printer: the installation data
+    // may just not have been readable this once. End without removing anything.
     if (!fProfile || m_szDatPath[0] == '\0')
-        return RemoveUnlessSpoolerSilent(m_szPrinterName);
+        return STARTUP_END;
     if (!LoadRegSet())
         return RemoveUnlessSpoolerSilent(m_szPrinterName);
     if (!LoadResDll(m_szResDllPath)) {
-        // A DLL that is there but does not load tells nothing about the printer.
-        return FileExists(m_szResDllPath) ? STARTUP_END : RemoveUnlessSpoolerSilent(m_szPrinterName);
+        // A DLL that is there but does not load tells nothing about the printer,
+        // nor does an empty path: its lookup in the installation data failed.
+        if (m_szResDllPath[0] == '\0' || FileExists(m_szResDllPath))
+            return STARTUP_END;
+        return RemoveUnlessSpoolerSilent(m_szPrinterName);
     }
     BOOL fShown = SetTrayIcon(m_nIconSel, TRUE) && SetUpMenu();
     FreeResDlls(*this);

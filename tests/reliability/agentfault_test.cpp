@@ -7,9 +7,9 @@
 // must end within its bound with exit code 0 and no crash, keep the
 // registration while the printer exists and is monitored (and the target key
 // always), leave no record of the dead agent in the map and no handle behind
-// its commands. The test command fails the first and the last call of each
-// function; scripts/reliability fails every call, or 100 calls spread evenly
-// over a function's calls when it makes more.
+// its commands. The test command fails the first calls and the last of each
+// function (see CallsToFail); scripts/reliability fails every call, or 100
+// calls spread evenly over a function's calls when it makes more.
 #include "frame/frameids.h"
 #include "tests/reliability/agentfixture.h"
 #include <gtest/gtest.h>
@@ -54,16 +54,19 @@ struct Row {
 std::map<std::string, Row> g_table;
 
 const long kMaxFullCalls = 100;
+const long kEarlyCalls = 8;
 
 int CommandRounds()
 {
     return FullCounts() ? 10 : 2;
 }
 
-// The calls to fail among nCalls: the first and the last; in the full run
-// every call, or kMaxFullCalls spread evenly; RELIABILITY_CALLS=6,7 fails
+// The calls to fail among nCalls. In the test command the first and the
+// last, and in the "running" scenario every call up to kEarlyCalls (the reads
+// of start-up, where a failure could cost the registration); in the full run
+// every call, or kMaxFullCalls spread evenly. RELIABILITY_CALLS=6,7 fails
 // those calls only (to show one row's case again).
-std::vector<long> CallsToFail(long nCalls)
+std::vector<long> CallsToFail(long nCalls, Scenario scenario)
 {
     std::vector<long> calls;
     char szChosen[256] = {0};
@@ -75,7 +78,15 @@ std::vector<long> CallsToFail(long nCalls)
             calls.push_back(std::stol(call));
         return calls;
     }
-    long nWanted = FullCounts() ? std::min(nCalls, kMaxFullCalls) : std::min(nCalls, 2L);
+    if (!FullCounts()) {
+        long nEarly = scenario == RUNNING ? std::min(nCalls, kEarlyCalls) : std::min(nCalls, 1L);
+        for (long n = 1; n <= nEarly; ++n)
+            calls.push_back(n);
+        if (nCalls > nEarly)
+            calls.push_back(nCalls);
+        return calls;
+    }
+    long nWanted = std::min(nCalls, kMaxFullCalls);
     for (long i = 0; i < nWanted; ++i) {
         long n = nWanted == 1 ? 1 : 1 + i * (nCalls - 1) / (nWanted - 1);
         if (calls.empty() || calls.back() != n)
@@ -200,7 +211,7 @@ protected:
     {
         if (g_table.empty())
             return;
-        out << "\nInjected faults (" << (FullCounts() ? "every call, at most 100 spread evenly" : "first and last call")
+        out << "\nInjected faults (" << (FullCounts() ? "every call, at most 100 spread evenly" : "calls 1 to 8 and the last")
             << "; scenarios running | deleted | off)\n";
         out << "up: ran and was registered; unreg: ran without a map record; quiet: ended by itself with 0;\n"
                "box: showed a message box; miss: the call failed was not reached; kept: registration intact;\n"
@@ -253,7 +264,7 @@ TEST_P(AgentFaults, EveryRunEndsCleanAndKeepsTheRegistration)
     for (int s = 0; s < SCENARIO_COUNT; ++s) {
         long nCalls = s_counts[s].calls[function];
         row.nCalls[s] = nCalls;
-        for (long n : CallsToFail(nCalls)) {
+        for (long n : CallsToFail(nCalls, static_cast<Scenario>(s))) {
             FaultPlan plan;
             plan.function = function;
             plan.nCall = n;

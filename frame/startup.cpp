@@ -118,12 +118,13 @@ int CMainFrame::StartUp()
         return STARTUP_END;
     if (!LoadRegSet())
         return RemoveUnlessSpoolerSilent(m_szPrinterName);
+    // A read of the installation data that failed once leaves the path empty:
+    // ask once more before a missing resource DLL is taken as a fact.
+    if (m_szResDllPath[0] == '\0')
+        GetResDllPath(m_szResDllPath, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName);
     if (!LoadResDll(m_szResDllPath)) {
-        // A DLL that is there but does not load tells nothing about the printer,
-        // nor does an empty path: its lookup in the installation data failed.
-        if (m_szResDllPath[0] == '\0' || FileExists(m_szResDllPath))
-            return STARTUP_END;
-        return RemoveUnlessSpoolerSilent(m_szPrinterName);
+        // A DLL that is there but does not load tells nothing about the printer.
+        return FileExists(m_szResDllPath) ? STARTUP_END : RemoveUnlessSpoolerSilent(m_szPrinterName);
     }
     BOOL fShown = SetTrayIcon(m_nIconSel, TRUE) && SetUpMenu();
     FreeResDlls(*this);

@@ -79,13 +79,16 @@ void FreeResDlls(CMainFrame& frame)
     frame.m_hBmpDll = NULL;
 }
 
-void ArmTimers(CMainFrame& frame)
+// False when the mask check cannot be armed: an agent without it would never
+// notice by itself that its printer was deleted or its monitoring switched off.
+BOOL ArmTimers(CMainFrame& frame)
 {
     if (frame.m_szDatPath[0] != '\0')
         frame.m_nPrnCheckTime = GetPrivateProfileIntA(frame.m_szModelID, "TrayIconEndTime", 0, frame.m_szDatPath);
     if (frame.m_nPrnCheckTime != 0)
         frame.m_nPrnTimer = SetTimer(frame.m_hWnd, IDT_PRINTERCHECK, frame.m_nPrnCheckTime, NULL);
     frame.m_nMaskTimer = SetTimer(frame.m_hWnd, IDT_MASKCHECK, MASKCHECK_PERIOD, NULL);
+    return frame.m_nMaskTimer != 0;
 }
 
 } // namespace
@@ -109,10 +112,16 @@ int CMainFrame::StartUp()
     }
     int fProfile = GetProfilePath(m_szDatPath, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName);
     LogTextStr("m_szDatPath", m_szDatPath);
+    // No profile path says nothing about the printer: the installation data
+    // may just not have been readable this once. End without removing anything.
     if (!fProfile || m_szDatPath[0] == '\0')
-        return RemoveUnlessSpoolerSilent(m_szPrinterName);
+        return STARTUP_END;
     if (!LoadRegSet())
         return RemoveUnlessSpoolerSilent(m_szPrinterName);
+    // A read of the installation data that failed once leaves the path empty:
+    // ask once more before a missing resource DLL is taken as a fact.
+    if (m_szResDllPath[0] == '\0')
+        GetResDllPath(m_szResDllPath, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName);
     if (!LoadResDll(m_szResDllPath)) {
         // A DLL that is there but does not load tells nothing about the printer.
         return FileExists(m_szResDllPath) ? STARTUP_END : RemoveUnlessSpoolerSilent(m_szPrinterName);
@@ -121,8 +130,7 @@ int CMainFrame::StartUp()
     FreeResDlls(*this);
     if (!fShown)
         return STARTUP_END;
-    ArmTimers(*this);
-    return STARTUP_RUN;
+    return ArmTimers(*this) ? STARTUP_RUN : STARTUP_END;
 }
 
 BOOL CMainFrame::DuplicationChk()

@@ -17,6 +17,7 @@
 #include "frame/maplock.h"
 #include "frame/regdword.h"
 #include "settings/driversettings.h"
+#include "settings/langres.h"
 #include "settings/printeropen.h"
 #include "settings/targets.h"
 #include "statusmap/rtltext.h"
@@ -63,6 +64,20 @@ int RemoveUnlessSpoolerSilent(const char* pszPrinterName)
 HWND WindowFromMap(DWORD dwWindow)
 {
     return reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<LONG>(dwWindow)));
+}
+
+// A resource DLL that is not there is a fact only when its path names no file,
+// or when the profile, which could be read, has no resource DLL of any language
+// beside it. An empty path otherwise means a lookup of the installation data
+// failed this once, and a DLL that is there but does not load tells nothing
+// about the printer.
+BOOL IsResDllMissing(const CMainFrame& frame)
+{
+    if (frame.m_szResDllPath[0] != '\0')
+        return !FileExists(frame.m_szResDllPath);
+    char szSection[MAX_PATH] = "";
+    DWORD cchSection = MAX_PATH;
+    return ChooseLanguageSection(szSection, &cchSection, frame.m_szDatPath) >= 0 && szSection[0] == '\0';
 }
 
 // The menu and the icons have been made from the DLLs; they stay valid.
@@ -118,14 +133,8 @@ int CMainFrame::StartUp()
         return STARTUP_END;
     if (!LoadRegSet())
         return RemoveUnlessSpoolerSilent(m_szPrinterName);
-    // A read of the installation data that failed once leaves the path empty:
-    // ask once more before a missing resource DLL is taken as a fact.
-    if (m_szResDllPath[0] == '\0')
-        GetResDllPath(m_szResDllPath, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName);
-    if (!LoadResDll(m_szResDllPath)) {
-        // A DLL that is there but does not load tells nothing about the printer.
-        return FileExists(m_szResDllPath) ? STARTUP_END : RemoveUnlessSpoolerSilent(m_szPrinterName);
-    }
+    if (!LoadResDll(m_szResDllPath))
+        return IsResDllMissing(*this) ? RemoveUnlessSpoolerSilent(m_szPrinterName) : STARTUP_END;
     BOOL fShown = SetTrayIcon(m_nIconSel, TRUE) && SetUpMenu();
     FreeResDlls(*this);
     if (!fShown)

@@ -3,7 +3,7 @@
 // must not have an agent any more or has been deleted.
 #include "app/trayiconapp.h"
 #include "app/debuglog.h"
-#include "app/handles.h"
+#include "settings/driversettings.h"
 #include "settings/registrykey.h"
 
 CTrayIconApp g_App;
@@ -28,16 +28,6 @@ CStr ParamFileOfCommand(const CStr& strCommand)
     if (nClose < 0)
         return CStr();
     return strRest.Left(nClose);
-}
-
-BOOL FileFound(const char* pszPath)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE hFind = FindFirstFileA(pszPath, &data);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return FALSE;
-    FindClose(hFind);
-    return TRUE;
 }
 
 // The first value whose data holds the parameter file's name; a value that
@@ -89,8 +79,8 @@ void CTrayIconApp::DelOldIconRegFile(HKEY hRoot, const char* pszSubKey, const ch
     CStr strPath = ParamFileOfCommand(strParam);
     if (!strPath.IsEmpty()) {
         LogTextStr("Path", strPath.c_str());
-        // A wildcard would let the search match some other file than the one named.
-        if (strPath.Find('*') < 0 && strPath.Find('?') < 0 && FileFound(strPath.c_str()))
+        // FileExists refuses wildcards, which would match some other file than the one named.
+        if (FileExists(strPath.c_str()))
             DeleteFileA(strPath.c_str());
     }
     key.Close();

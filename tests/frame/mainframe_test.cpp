@@ -1,8 +1,10 @@
 // The frame object: its values after construction, a record array that could
 // not be allocated, and what the destructor deletes and leaves alone.
 #include "frame/exmenualloc.h"
+#include "frame/frameids.h"
 #include "frame/mainframe.h"
 #include <gtest/gtest.h>
+#include <cstddef>
 #include <memory>
 
 namespace {
@@ -32,7 +34,11 @@ HBITMAP NewBitmap()
 TEST(MainFrameObject, ValuesAfterConstruction)
 {
     std::unique_ptr<CMainFrame> frame(new CMainFrame);
-    EXPECT_EQ(504u, sizeof(frame->m_nid));
+    // The record that ends with guidItem: 504 bytes in the shipped 32-bit program.
+    EXPECT_EQ(offsetof(NOTIFYICONDATAA, guidItem) + sizeof(GUID), sizeof(frame->m_nid));
+    if (sizeof(void*) == 4) {
+        EXPECT_EQ(static_cast<size_t>(TRAY_NID_SIZE), sizeof(frame->m_nid));
+    }
     EXPECT_TRUE(IsZero(&frame->m_nid, sizeof(frame->m_nid)));
     const char* const texts[] = {frame->m_szPortName, frame->m_szModelID, frame->m_szPrinterName,
                                  frame->m_szDriverName, frame->m_szRegKey, frame->m_szCaption,

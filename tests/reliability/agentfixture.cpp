@@ -214,6 +214,34 @@ CMapHolder::~CMapHolder()
         CloseHandle(m_hMap);
 }
 
+namespace {
+
+// Wine's display-device cache in every GUI process keeps the keys of the
+// display adapter and monitor open. It is refreshed when another process
+// updates the display devices, so its key handles come and go with other
+// programs' start-ups, not with anything the agent does.
+bool IsWineDisplayDeviceKey(HANDLE hObject)
+{
+    typedef LONG(WINAPI * QueryObjectFn)(HANDLE, int, PVOID, ULONG, PULONG);
+    static const QueryObjectFn pfnQuery = reinterpret_cast<QueryObjectFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject")));
+    const int kObjectNameInformation = 1;
+    struct {
+        USHORT cbLength;
+        USHORT cbMaximumLength;
+        PWSTR pszBuffer;
+        WCHAR szName[1024];
+    } name = {};
+    ULONG cbReturned = 0;
+    if (pfnQuery == NULL || pfnQuery(hObject, kObjectNameInformation, &name, sizeof(name), &cbReturned) != 0 ||
+        name.pszBuffer == NULL)
+        return false;
+    const std::wstring text(name.pszBuffer, name.cbLength / sizeof(WCHAR));
+    return text.rfind(L"\\REGISTRY\\Machine\\System\\CurrentControlSet\\Control\\DeviceClasses\\", 0) == 0;
+}
+
+}  // namespace
+
 int CountHandles(HANDLE hProcess)
 {
     int nCount = 0;
@@ -221,8 +249,9 @@ int CountHandles(HANDLE hProcess)
         HANDLE hCopy = NULL;
         if (DuplicateHandle(hProcess, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(i * 4)), GetCurrentProcess(),
                             &hCopy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+            if (!IsWineDisplayDeviceKey(hCopy))
+                ++nCount;
             CloseHandle(hCopy);
-            ++nCount;
         }
     }
     return nCount;

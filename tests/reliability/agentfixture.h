@@ -102,7 +102,8 @@ private:
 };
 
 // The number of kernel handles (files, keys, events, ...) open in the process,
-// found by duplicating every handle value in turn.
+// found by duplicating every handle value in turn; the keys that Wine's own
+// display-device cache holds are not counted.
 int CountHandles(HANDLE hProcess);
 
 // Closes every message box of one process as soon as it appears and keeps its text.

@@ -61,6 +61,30 @@ std::vector<HWND> TopLevelWindows(const char* pszClass, DWORD dwProcessId)
     return search.found;
 }
 
+// Wine's display-device cache in every GUI process keeps the keys of the
+// display adapter and monitor open. It is refreshed when another process
+// updates the display devices, so its key handles come and go with other
+// programs' start-ups, not with anything the agent does.
+bool IsWineDisplayDeviceKey(HANDLE hObject)
+{
+    typedef LONG(WINAPI * QueryObjectFn)(HANDLE, int, PVOID, ULONG, PULONG);
+    static const QueryObjectFn pfnQuery = reinterpret_cast<QueryObjectFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject")));
+    const int kObjectNameInformation = 1;
+    struct {
+        USHORT cbLength;
+        USHORT cbMaximumLength;
+        PWSTR pszBuffer;
+        WCHAR szName[1024];
+    } name = {};
+    ULONG cbReturned = 0;
+    if (pfnQuery == NULL || pfnQuery(hObject, kObjectNameInformation, &name, sizeof(name), &cbReturned) != 0 ||
+        name.pszBuffer == NULL)
+        return false;
+    const std::wstring text(name.pszBuffer, name.cbLength / sizeof(WCHAR));
+    return text.rfind(L"\\REGISTRY\\Machine\\System\\CurrentControlSet\\Control\\DeviceClasses\\", 0) == 0;
+}
+
 } // namespace
 
 std::string AgentExe(bool fAlt)
@@ -213,34 +237,6 @@ CMapHolder::~CMapHolder()
     if (m_hMap != NULL)
         CloseHandle(m_hMap);
 }
-
-namespace {
-
-// Wine's display-device cache in every GUI process keeps the keys of the
-// display adapter and monitor open. It is refreshed when another process
-// updates the display devices, so its key handles come and go with other
-// programs' start-ups, not with anything the agent does.
-bool IsWineDisplayDeviceKey(HANDLE hObject)
-{
-    typedef LONG(WINAPI * QueryObjectFn)(HANDLE, int, PVOID, ULONG, PULONG);
-    static const QueryObjectFn pfnQuery = reinterpret_cast<QueryObjectFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject")));
-    const int kObjectNameInformation = 1;
-    struct {
-        USHORT cbLength;
-        USHORT cbMaximumLength;
-        PWSTR pszBuffer;
-        WCHAR szName[1024];
-    } name = {};
-    ULONG cbReturned = 0;
-    if (pfnQuery == NULL || pfnQuery(hObject, kObjectNameInformation, &name, sizeof(name), &cbReturned) != 0 ||
-        name.pszBuffer == NULL)
-        return false;
-    const std::wstring text(name.pszBuffer, name.cbLength / sizeof(WCHAR));
-    return text.rfind(L"\\REGISTRY\\Machine\\System\\CurrentControlSet\\Control\\DeviceClasses\\", 0) == 0;
-}
-
-}  // namespace
 
 int CountHandles(HANDLE hProcess)
 {

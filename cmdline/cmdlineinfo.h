@@ -26,6 +26,8 @@ public:
 
     // The parameter file for the status-monitor program, in the temporary folder.
     int MakeParamFileName();
+    // 0 without touching the file when a text value holds a double quote: the
+    // values are written between quotes without a count.
     int WriteParamFile();
     int WriteParamFileFor(const char* pszPrinterName, const char* pszPortName, const char* pszModelID);
     // Deletes a parameter file given by path or by bare name (looked for in the

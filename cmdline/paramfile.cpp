@@ -2,6 +2,7 @@
 // per line in the command-line grammar, in the temporary folder.
 #include "cmdline/cmdlineinfo.h"
 #include "app/boundedtext.h"
+#include "app/debuglog.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -101,6 +102,17 @@ int WriteParamLines(const CCmdLineInfo& info, FILE* pFile)
     return 1;
 }
 
+// A quote inside a value would end it early for the reader, and the rest of
+// the value would be read as switches of its own (/R, /HWND ...).
+BOOL HoldsQuote(const CCmdLineInfo& info)
+{
+    for (const ParamLine& row : kParamLines) {
+        if (row.kind == LINE_TEXT && strchr((info.*row.pText).c_str(), '"') != NULL)
+            return TRUE;
+    }
+    return FALSE;
+}
+
 // No FILE_SHARE_DELETE: Windows 9x fails every open that asks for it.
 BOOL OpensForReading(const char* pszPath)
 {
@@ -129,6 +141,10 @@ int CCmdLineInfo::MakeParamFileName()
 
 int CCmdLineInfo::WriteParamFile()
 {
+    if (HoldsQuote(*this)) {
+        LogText("CCmdLineInfo::WriteParamFile : a value holds a double quote, no file written");
+        return 0;
+    }
     char szPath[MAX_PATH];
     if (StringCchCopyA(szPath, MAX_PATH, m_szTempDir.c_str()) != 0 ||
         StringCchCatA(szPath, MAX_PATH, m_szNewParamFile.c_str()) != 0)

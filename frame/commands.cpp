@@ -15,11 +15,13 @@
 namespace {
 
 // The printer's current port, asked from the spooler for a fresh parameter
-// record, replaces the frame's. 0 when a port the spooler gave does not fit;
-// the frame's port then stays as it was.
+// record, replaces the frame's. The spooler may give the driver without the
+// port (a port too long for the completion's buffer): an empty port is no
+// news, and the frame keeps its own. 0 when a port does not fit the frame's
+// buffer; the frame's port then stays as it was.
 BOOL TakeOverPort(CCmdLineInfo& info, char* pszPortName)
 {
-    if (!info.CompleteDriverPort())
+    if (!info.CompleteDriverPort() || info.m_szPortName.IsEmpty())
         return 1;
     if (info.m_szPortName.GetLength() >= MAX_PATH)
         return 0;
@@ -117,6 +119,8 @@ BOOL CMainFrame::StartKIVExe(const char* pszPath, int fPref)
         LogText("CMainFrame::StartKIVExe : Parameter file");
         hr = StringCchPrintfA(szLine, COMMAND_LINE_SIZE, "%s /F \"%s\"", pszPath, info.m_szNewParamFile.c_str());
     } else {
+        // No file (no temporary folder, a value that holds a quote, a line too
+        // long): the counted values carry any byte, quotes included.
         hr = StringCchPrintfA(szLine, COMMAND_LINE_SIZE, "%s /P%d \"%s\" /O%d \"%s\" /M%d \"%s\" %s", pszPath,
                               Length(m_szPrinterName), m_szPrinterName, Length(m_szPortName), m_szPortName,
                               Length(m_szModelID), m_szModelID, fPref ? "/E" : "");

@@ -20,15 +20,58 @@ BOOL IsExistingFile(const char* pszPath)
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The first ".exe" of the text in any letter case; null when there is none.
-const char* FindExe(const char* pszText)
+BOOL IsExeAt(const char* p)
 {
     const size_t cchExe = sizeof(kExe) - 1;
-    for (const char* p = pszText; *p != '\0'; p = CharNextA(p)) {
-        if (_strnicmp(p, kExe, cchExe) == 0)
-            return p;
+    return _strnicmp(p, kExe, cchExe) == 0 && (p[cchExe] == '\0' || IsBlank(p[cchExe]));
+}
+
+// Characters that no file name holds, and a colon after the drive's.
+BOOL IsOutsideFileNames(const char* pszText, const char* p)
+{
+    return strchr("/*?\"<>|", *p) != NULL || (*p == ':' && p - pszText != 1);
+}
+
+// The end of the program path that an unquoted command names: its first
+// ".exe" followed by a blank, a tab or the end of the text. Null when the
+// text before such an ".exe" cannot be a file name: the ".exe" then stands in
+// an argument (/in C:\setup.exe) and the command names no ".exe" program.
+const char* FindProgramEnd(const char* pszCommand)
+{
+    for (const char* p = pszCommand; *p != '\0'; p = CharNextA(p)) {
+        if (IsOutsideFileNames(pszCommand, p))
+            return NULL;
+        if (IsExeAt(p))
+            return p + sizeof(kExe) - 1;
     }
     return NULL;
+}
+
+BOOL HasBlank(const char* pszText, const char* pszEnd)
+{
+    for (const char* p = pszText; p < pszEnd; ++p) {
+        if (IsBlank(*p))
+            return 1;
+    }
+    return 0;
+}
+
+// The system tries each part of the command that ends at a blank, with ".exe"
+// added, before the whole path: the first such file that exists would start
+// in place of the program. 1 with its name in pszFound.
+BOOL FindShadowingProgram(const char* pszCommand, const char* pszEnd, char* pszFound, int cchFound)
+{
+    for (const char* p = pszCommand; p < pszEnd; ++p) {
+        if (!IsBlank(*p))
+            continue;
+        if (FAILED(StringCchCopyNA(pszFound, cchFound, pszCommand, static_cast<size_t>(p - pszCommand))) ||
+            FAILED(StringCchCatA(pszFound, cchFound, kExe)))
+            break;
+        if (IsExistingFile(pszFound))
+            return 1;
+    }
+    pszFound[0] = '\0';
+    return 0;
 }
 
 BOOL CreateProgramProcess(const char* pszProgram, const char* pszCmdLine)
@@ -72,26 +115,23 @@ BOOL FindProgramFile(const char* pszCommand, char* pszProgram, int cchProgram)
         return 1;
     while (IsBlank(*pszCommand))
         ++pszCommand;
-    const char* pszExe = pszCommand[0] == '"' ? NULL : FindExe(pszCommand);
-    if (pszExe == NULL)
+    const char* pszEnd = pszCommand[0] == '"' ? NULL : FindProgramEnd(pszCommand);
+    if (pszEnd == NULL || !HasBlank(pszCommand, pszEnd))
         return 1;
-    const char* pszBlank = pszCommand;
-    while (pszBlank < pszExe && !IsBlank(*pszBlank))
-        ++pszBlank;
-    if (pszBlank == pszExe)
-        return 1;
-    size_t cchFile = static_cast<size_t>(pszExe - pszCommand) + sizeof(kExe) - 1;
-    if (FAILED(StringCchCopyNA(pszProgram, cchProgram, pszCommand, cchFile))) {
+    if (FAILED(StringCchCopyNA(pszProgram, cchProgram, pszCommand, static_cast<size_t>(pszEnd - pszCommand)))) {
         pszProgram[0] = '\0';
         LogText("CMainFrame::StartExe : program path too long");
         return 0;
     }
-    if (!IsExistingFile(pszProgram)) {
-        LogTextStr("CMainFrame::StartExe : program file not found", pszProgram);
-        pszProgram[0] = '\0';
-        return 0;
-    }
-    return 1;
+    if (IsExistingFile(pszProgram))
+        return 1;
+    LogTextStr("CMainFrame::StartExe : program file not found", pszProgram);
+    pszProgram[0] = '\0';
+    char szShadow[MAX_PATH];
+    if (!FindShadowingProgram(pszCommand, pszEnd, szShadow, MAX_PATH))
+        return 1;
+    LogTextStr("CMainFrame::StartExe : another program would start in its place", szShadow);
+    return 0;
 }
 
 BOOL StartProgram(const char* pszProgram, const char* pszCommand, const char* pszCmdLine)

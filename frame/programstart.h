@@ -12,11 +12,14 @@
 // line begins with) names, see FindProgramFile. 1 when the process was created.
 BOOL StartProgram(const char* pszProgram, const char* pszCommand, const char* pszCmdLine);
 
-// An unquoted command with a blank before its first ".exe" (any case) is
-// ambiguous to the system, which would try each blank-separated prefix as a
-// program: its program file is the text up to that ".exe", and it must exist.
-// Result 1 with the file in pszProgram, or with pszProgram empty when the
-// command is not ambiguous; 0 (logged) when the file is missing or too long.
+// An unquoted command whose program path (up to its first ".exe" followed by
+// a blank, a tab or the end) holds a blank is ambiguous to the system, which
+// would try each blank-ended part of it, with ".exe" added, as a program.
+// When that file exists it is the program file. When it does not, the command
+// is started as it stands, unless a shorter part names an existing file that
+// would start in its place. Result 1 with the file in pszProgram, or with
+// pszProgram empty when the command is started as it stands; 0 (logged) when
+// another program would start, or the path is too long.
 BOOL FindProgramFile(const char* pszCommand, char* pszProgram, int cchProgram);
 
 // Fills the driver-update format with the folder. The format may hold at most

@@ -4,6 +4,7 @@
 #include "cmdline/cmdlineinfo.h"
 #include "tests/cmdline/cmdlinefields.h"
 #include "tests/support/files.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/process.h"
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -147,24 +148,42 @@ TEST_F(ParamFile, DeleteByBareNameByPathOrNotAtAll)
     EXPECT_TRUE(PathExists(TempFolder())) << "an empty name never reaches the folder itself";
 }
 
-TEST_F(ParamFile, NumbersAndQuotesReadBack)
+TEST_F(ParamFile, NumbersReadBack)
 {
     CCmdLineInfo info;
     info.m_nHwnd = 1234;
     EXPECT_EQ("/HWND \"1234\"\n", Write(info));
     CCmdLineInfo back(("/F \"" + m_names.back() + "\"").c_str());
     EXPECT_EQ(1234, back.m_nHwnd);
+}
 
-    // A quote is written as it is; reading cuts the value there and the quote left over hides the rest.
-    CCmdLineInfo quoted;
-    quoted.m_szPrinterName = "12\" wide";
-    quoted.m_szDriverName = "d";
-    quoted.m_fSwitchE = 1;
-    EXPECT_EQ("/P \"12\" wide\"\n/D \"d\"\n/E\n", Write(quoted));
-    CCmdLineInfo cut(("/F \"" + m_names.back() + "\"").c_str());
-    EXPECT_STREQ("12", cut.m_szPrinterName.c_str());
-    EXPECT_STREQ("", cut.m_szDriverName.c_str());
-    EXPECT_EQ(0, cut.m_fSwitchE);
+// Values go between quotes without a count: one that holds a quote would end
+// early for the reader and turn the rest into switches, so no file is written.
+TEST_F(ParamFile, ValueWithAQuoteWritesNoFile)
+{
+    CStr CCmdLineInfo::*const texts[] = {
+        &CCmdLineInfo::m_szPrinterName, &CCmdLineInfo::m_szDriverName, &CCmdLineInfo::m_szPortName,
+        &CCmdLineInfo::m_szModelID,     &CCmdLineInfo::m_szSwitchJ,    &CCmdLineInfo::m_szSwitchQZM,
+        &CCmdLineInfo::m_szSwitchT,     &CCmdLineInfo::m_szSwitchL,    &CCmdLineInfo::m_szSwitchN,
+        &CCmdLineInfo::m_szSwitchIC,    &CCmdLineInfo::m_szSwitchCN,   &CCmdLineInfo::m_szSwitchTC,
+        &CCmdLineInfo::m_szSwitchX,     &CCmdLineInfo::m_szSwitchPS,   &CCmdLineInfo::m_szSwitchRP,
+    };
+    for (size_t i = 0; i < sizeof(texts) / sizeof(texts[0]); ++i) {
+        SCOPED_TRACE(::testing::Message() << "text field " << i);
+        CCmdLineInfo info;
+        SetIdentity(info);
+        info.m_fSwitchE = 1;
+        info.*texts[i] = "X\" /R /HWND \"4242";
+        EXPECT_EQ("", Write(info, 0)) << "the reserved file stays empty";
+    }
+
+    CCmdLineInfo info;
+    info.m_szDriverName = "d";
+    CLogCapture log;
+    EXPECT_EQ(0, info.WriteParamFileFor("12\" wide", "LPT1:", "M"));
+    m_names.push_back(info.m_szNewParamFile.c_str());
+    EXPECT_FALSE(PathExists(TempFolder() + info.m_szNewParamFile.c_str())) << "the reserved file is deleted";
+    EXPECT_TRUE(log.HasLine("CCmdLineInfo::WriteParamFile : a value holds a double quote, no file written"));
 }
 
 namespace {

@@ -1,9 +1,12 @@
 // The status window and the preferences: the status-monitor program started
 // with a parameter file, or with the printer on its command line when no file
-// can be written, and the message box when it cannot be started.
+// can be written or a name holds a quote, the port it is given, and the
+// message box when it cannot be started.
 #include "frame/mainframe.h"
+#include "cmdline/cmdlineinfo.h"
 #include "tests/frame/commandfixture.h"
 #include "tests/support/logcapture.h"
+#include <string.h>
 #include <thread>
 
 using namespace testsupport;
@@ -16,20 +19,22 @@ std::string ParamFileText(bool fPref)
            (fPref ? "/E\n" : "");
 }
 
-// Sets TMP and TEMP to a folder that does not exist while it lives, so that no
-// parameter file can be made.
-class CNoTempFolder {
+const char kNoTempFolder[] = "C:\\ta-no-such-temp-folder";
+
+// Points TMP and TEMP at a folder while it lives: one that does not exist, so
+// that no parameter file can be made, or one of the test's own.
+class CTempFolderAt {
 public:
-    CNoTempFolder()
+    explicit CTempFolderAt(const std::string& folder)
     {
         for (const char* pszName : {"TMP", "TEMP"}) {
             char szOld[MAX_PATH] = {0};
             GetEnvironmentVariableA(pszName, szOld, MAX_PATH);
             m_old.push_back(szOld);
-            SetEnvironmentVariableA(pszName, "C:\\ta-no-such-temp-folder");
+            SetEnvironmentVariableA(pszName, folder.c_str());
         }
     }
-    ~CNoTempFolder()
+    ~CTempFolderAt()
     {
         SetEnvironmentVariableA("TMP", m_old[0].c_str());
         SetEnvironmentVariableA("TEMP", m_old[1].c_str());
@@ -38,6 +43,22 @@ public:
 private:
     std::vector<std::string> m_old;
 };
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> FolderContent(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE hFind = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0)
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(hFind, &found));
+    FindClose(hFind);
+    return names;
+}
 
 using StatusMonitor = CommandsTest;
 
@@ -86,7 +107,7 @@ TEST_F(StatusMonitor, PrinterOnTheCommandLineWhenNoParameterFileCanBeMade)
         DeleteFileA(m_record.c_str());
         CMessageBoxRecorder boxes;
         {
-            CNoTempFolder noTemp;
+            CTempFolderAt noTemp(kNoTempFolder);
             EXPECT_TRUE(m_frame->StartKIVExe(m_statusProgram.c_str(), fPref));
         }
         std::vector<ProgramRun> runs = WaitForRuns(1);
@@ -99,6 +120,74 @@ TEST_F(StatusMonitor, PrinterOnTheCommandLineWhenNoParameterFileCanBeMade)
     }
 }
 
+// A name that holds quotes goes into no parameter file: the counted form
+// carries it, and the program reads back the name itself, no switch from it.
+TEST_F(StatusMonitor, NameWithQuotesIsPassedCountedWithoutAParameterFile)
+{
+    Install({});
+    const std::string name = "X\" /R /HWND \"4242";
+    lstrcpyA(m_frame->m_szPrinterName, name.c_str());  // not installed: the port stays
+    CTempDir temp;
+    for (bool fPref : {false, true}) {
+        SCOPED_TRACE(fPref ? "preferences" : "status window");
+        DeleteFileA(m_record.c_str());
+        CLogCapture log;
+        {
+            CTempFolderAt privateTemp(temp.Path());
+            EXPECT_TRUE(m_frame->StartKIVExe(m_statusProgram.c_str(), fPref));
+        }
+        std::vector<ProgramRun> runs = WaitForRuns(1);
+        ASSERT_EQ(1u, runs.size());
+        EXPECT_EQ(m_statusProgram + " /P17 \"" + name + "\" /O4 \"OLD:\" /M8 \"CMDMODEL\" " + (fPref ? "/E" : ""),
+                  runs[0].cmdline);
+        EXPECT_EQ("none", runs[0].param);
+        EXPECT_TRUE(FolderContent(temp.Path()).empty()) << "the reserved name is given back";
+        EXPECT_TRUE(log.HasLine("CCmdLineInfo::WriteParamFile : a value holds a double quote, no file written"));
+
+        CCmdLineInfo read(runs[0].cmdline.c_str());
+        EXPECT_EQ(name, read.m_szPrinterName.c_str());
+        EXPECT_EQ(0, read.m_fRemove);
+        EXPECT_EQ(0, read.m_nHwnd);
+        EXPECT_STREQ("OLD:", read.m_szPortName.c_str());
+        EXPECT_STREQ(kModel, read.m_szModelID.c_str());
+        EXPECT_EQ(fPref ? 1 : 0, read.m_fSwitchE);
+    }
+
+    lstrcpyA(m_frame->m_szModelID, std::string(480, 'm').c_str());
+    DeleteFileA(m_record.c_str());
+    CLogCapture log;
+    {
+        CTempFolderAt privateTemp(temp.Path());
+        EXPECT_FALSE(m_frame->StartKIVExe(m_statusProgram.c_str(), 0));
+    }
+    EXPECT_TRUE(log.HasLine("CMainFrame::StartKIVExe : command line too long"));
+    EXPECT_EQ(std::string::npos, log.Text().find("CMainFrame::StartExe"));
+    EXPECT_TRUE(FolderContent(temp.Path()).empty());
+    EXPECT_FALSE(PathExists(m_record));
+}
+
+// The spooler gives the driver but not a port too long for its buffer: the
+// frame keeps its own port, in the parameter file and in later commands.
+TEST_F(StatusMonitor, PortTooLongForTheSpoolerKeepsTheFramesPort)
+{
+    const char kLongPortPrinter[] = "TA Long Port Printer";
+    Install({{"920", InstQuoted(m_extraProgram)}});
+    ASSERT_TRUE(m_driver->InstallPrinter(kLongPortPrinter, std::string(300, 'L')));
+    lstrcpyA(m_frame->m_szPrinterName, kLongPortPrinter);
+    EXPECT_TRUE(m_frame->StartKIVExe(m_statusProgram.c_str(), 1));
+    m_frame->OnAux(920);
+    std::vector<ProgramRun> runs = WaitForRuns(2);
+    ASSERT_EQ(2u, runs.size());
+    const ProgramRun& status = SameFile(m_statusProgram, runs[0].module) ? runs[0] : runs[1];
+    const ProgramRun& extra = &status == &runs[0] ? runs[1] : runs[0];
+    EXPECT_TRUE(SameFile(m_statusProgram, status.module)) << status.module;
+    EXPECT_EQ("/P \"TA Long Port Printer\"\n/D \"TA Commands Driver\"\n/O \"OLD:\"\n/M \"CMDMODEL\"\n/E\n", status.param);
+    EXPECT_TRUE(SameFile(m_extraProgram, extra.module)) << extra.module;
+    EXPECT_EQ(m_extraProgram + " /P \"TA Long Port Printer\" /M \"CMDMODEL\" /D \"TA Commands Driver\" /O \"OLD:\"",
+              extra.cmdline);
+    EXPECT_STREQ("OLD:", m_frame->m_szPortName);
+}
+
 TEST_F(StatusMonitor, CommandLineThatDoesNotFitStartsNothing)
 {
     Install({});
@@ -106,7 +195,7 @@ TEST_F(StatusMonitor, CommandLineThatDoesNotFitStartsNothing)
     lstrcpyA(m_frame->m_szPrinterName, longName.c_str());  // not installed: the port stays
     lstrcpyA(m_frame->m_szModelID, std::string(250, 'm').c_str());
     CLogCapture log;
-    CNoTempFolder noTemp;
+    CTempFolderAt noTemp(kNoTempFolder);
     EXPECT_FALSE(m_frame->StartKIVExe(m_statusProgram.c_str(), 1));
     EXPECT_TRUE(log.HasLine("CMainFrame::StartKIVExe : command line too long"));
     EXPECT_EQ(std::string::npos, log.Text().find("CMainFrame::StartExe"));

@@ -96,6 +96,31 @@ TEST_F(ExtraItems, ProgramWithTheIdentityStartsTheFileItNames)
     EXPECT_STREQ("FILE:", m_frame->m_szPortName);
 }
 
+// ".exe" in an argument, or inside a folder name, is not where the program's
+// path ends: both commands start the program they name, not the one planted
+// where the folder's blank would end its path.
+TEST_F(ExtraItems, ExeInAnArgumentOrAFolderNameStartsTheNamedProgram)
+{
+    const std::string tool = m_install.File("tool.exe");
+    const std::string dotted = m_install.File("my app.executables");
+    ASSERT_TRUE(CreateDirectoryA(dotted.c_str(), NULL));
+    const std::string dottedTool = dotted + "\\tool.exe";
+    for (const std::string& copy : {tool, dottedTool, m_install.File("my.exe")})
+        ASSERT_TRUE(CopyFileA(BinFile("fakeprog.exe").c_str(), copy.c_str(), FALSE)) << copy;
+    const std::string argumentCommand = m_install.File("tool") + " /in C:\\data\\setup.exe";
+    const std::string folderCommand = dottedTool + " /x";
+    Install({{"920", InstQuoted(argumentCommand)}, {"921", InstQuoted(folderCommand)}});
+    CLogCapture log;
+    m_frame->OnAux(920);
+    m_frame->OnAux(921);
+    std::vector<ProgramRun> runs = WaitForRuns(2);
+    ASSERT_EQ(2u, runs.size());
+    const std::string argumentLine[] = {argumentCommand + kIdentity};
+    ExpectStarted(runs, tool, argumentLine, log);
+    const std::string folderLine[] = {folderCommand + kIdentity};
+    ExpectStarted(runs, dottedTool, folderLine, log);
+}
+
 TEST_F(ExtraItems, BarCommandBelow950IsOneCommandLine)
 {
     const std::string command = BinFile("fakeprog.exe") + "|/x";

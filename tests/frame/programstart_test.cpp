@@ -9,7 +9,7 @@ using namespace testsupport;
 
 namespace {
 
-TEST(ProgramFile, UnquotedCommandWithABlankBeforeItsExeNamesTheFile)
+TEST(ProgramFile, UnquotedExePathWithABlankNamesTheFileUnlessAnotherWouldStart)
 {
     CTempDir dir;
     const std::string folder = dir.File("a b.exe");  // a folder, not a program
@@ -17,19 +17,36 @@ TEST(ProgramFile, UnquotedCommandWithABlankBeforeItsExeNamesTheFile)
     const std::string program = dir.File("ta prog.exe");
     ASSERT_TRUE(WriteTextFile(program, "x"));
     const std::string upper = dir.File("ta prog.EXE");
+    const std::string dotted = dir.File("my app.executables");
+    ASSERT_TRUE(CreateDirectoryA(dotted.c_str(), NULL));
+    ASSERT_TRUE(WriteTextFile(dotted + "\\tool.exe", "x"));
+    ASSERT_TRUE(WriteTextFile(dir.File("my.exe"), "x"));  // planted where "my app..." would find it
+    ASSERT_TRUE(WriteTextFile(dir.File("ta.exe"), "x"));
     struct {
         std::string command;
         BOOL fResult;
         std::string file;
     } const cases[] = {
         {program + " /a b", 1, program},
-        {"  " + upper, 1, upper},
+        {"  " + upper + "\t/a", 1, upper},
+        {program, 1, program},
+        {dotted + "\\tool.exe /x", 1, dotted + "\\tool.exe"},
         {"\"" + program + "\" /a", 1, ""},
+        {"\"" + dir.File("ta missing.exe") + "\" /a", 1, ""},
         {"C:\\nospace\\x.exe /a b", 1, ""},
         {"C:\\a b\\run.bat /x", 1, ""},
         {"", 1, ""},
+        // ".exe" in an argument: the command names no ".exe" program
+        {dir.File("ta /in C:\\data\\setup.exe"), 1, ""},
+        {dir.File("ta -in C:\\data\\setup.exe"), 1, ""},
+        {dir.File("ta x|setup.exe"), 1, ""},
+        // missing, and no shorter part names a file: started as it stands
+        {dir.File("other prog.exe /a"), 1, ""},
+        {folder + "\\x.exe", 1, ""},
+        // missing, and a shorter part names a file that would start instead
         {dir.File("ta missing.exe /a"), 0, ""},
-        {folder + "\\x.exe", 0, ""},
+        {dir.File("ta data\\setup.exe"), 0, ""},
+        {dir.File("my app.executables\\gone.exe"), 0, ""},
         {dir.File("ta " + std::string(260, 'x') + ".exe"), 0, ""},
     };
     for (const auto& c : cases) {
@@ -46,12 +63,22 @@ TEST(ProgramFile, UnquotedCommandWithABlankBeforeItsExeNamesTheFile)
     EXPECT_FALSE(FindProgramFile(program.c_str(), NULL, MAX_PATH));
 }
 
-TEST(ProgramFile, MissingFileIsLogged)
+TEST(ProgramFile, MissingFileAndTheProgramInItsPlaceAreLogged)
 {
-    CLogCapture log;
+    CTempDir dir;
+    ASSERT_TRUE(WriteTextFile(dir.File("ta.exe"), "x"));
     char szProgram[MAX_PATH];
-    EXPECT_FALSE(FindProgramFile("C:\\no such\\prog.exe /x", szProgram, MAX_PATH));
+    {
+        CLogCapture log;
+        EXPECT_FALSE(FindProgramFile(dir.File("ta b\\prog.exe /x").c_str(), szProgram, MAX_PATH));
+        EXPECT_TRUE(log.HasLine("CMainFrame::StartExe : program file not found : " + dir.File("ta b\\prog.exe")));
+        EXPECT_TRUE(log.HasLine("CMainFrame::StartExe : another program would start in its place : " +
+                                dir.File("ta.exe")));
+    }
+    CLogCapture log;
+    EXPECT_TRUE(FindProgramFile("C:\\no such\\prog.exe /x", szProgram, MAX_PATH));
     EXPECT_TRUE(log.HasLine("CMainFrame::StartExe : program file not found : C:\\no such\\prog.exe"));
+    EXPECT_EQ(std::string::npos, log.Text().find("in its place"));
 }
 
 TEST(DriverUpdateFormat, OneStringConversionAndPercentSigns)

@@ -89,6 +89,7 @@ TEST_F(ExtraItems, ProgramWithTheIdentityStartsTheFileItNames)
     const std::string expected[] = {m_extraProgram + kIdentity, "\"" + m_extraProgram + "\" /k" + kIdentity};
     ExpectStarted(runs, m_extraProgram, expected, log);
     EXPECT_TRUE(log.HasLine("CMainFrame::StartExe : program file not found : " + m_programDir + "\\missing.exe"));
+    EXPECT_TRUE(log.HasLine("CMainFrame::StartExe : another program would start in its place : " + m_decoy));
     EXPECT_TRUE(log.HasLine("CMainFrame::OnAux : printer name : TA Commands Printer"));
     EXPECT_TRUE(log.HasLine("CMainFrame::OnAux : port name : FILE:"));
     EXPECT_TRUE(log.HasLine("CMainFrame::OnAux : model id : CMDMODEL"));

@@ -9,6 +9,7 @@
 #include "tests/support/files.h"
 #include "tests/support/registry.h"
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +113,8 @@ std::vector<std::string> WaitForCommandLines(const std::string& path, size_t nCo
     return lines;
 }
 
+const UINT kRtlTypes = MFT_RIGHTJUSTIFY | MFT_RIGHTORDER;
+
 // The owner-drawn items, by id and text.
 std::vector<std::pair<UINT, std::string>> ExtraItems(const MenuRecord& menu)
 {
@@ -137,49 +140,71 @@ std::vector<std::pair<UINT, std::string>> ExpectedExtraItems(const WindowsVersio
     return items;
 }
 
+// The agent for a printer of its own under the row's version, with the menu
+// spy loaded and the records of the spy and of the fake program in a folder of
+// the test.
 class AgentVersions : public AgentTestOf<::testing::TestWithParam<WindowsVersion>> {
+protected:
+    AgentVersions()
+        : m_version(GetParam()), m_emulated(m_version.pszName),
+          m_menuRecord("MENUSPY_RECORD", m_records.File("menu.txt")), m_auxModule("MENUSPY_MODULE", kAuxLibrary),
+          m_runRecord("FAKEPROG_RECORD", m_records.File("runs.txt"))
+    {
+    }
+
+    // The running agent's window, its icon shown; null when it did not come up.
+    HWND StartAgent()
+    {
+        EXPECT_TRUE(m_emulated.IsSet());
+        m_printer = NewPrinter(std::string("TA Agent Printer ") + m_version.pszName);
+        m_agent.reset(new CAgentProcess(PrinterSwitch(m_printer), "trayagent.exe", "menuspy.dll"));
+        return m_agent->Started() ? WaitForRunningAgent(m_printer) : NULL;
+    }
+
+    // A right click on the icon shows the menu, which the spy records instead.
+    MenuRecord ShowMenu(HWND hWnd)
+    {
+        EXPECT_TRUE(PostMessageA(hWnd, WM_TRAYNOTIFY, 0, WM_RBUTTONDOWN));
+        return WaitForMenu(m_records.File("menu.txt"));
+    }
+
+    const WindowsVersion& m_version;
+    CEmulatedVersion m_emulated;
+    CTempDir m_records;
+    CEnvironmentVariable m_menuRecord;
+    CEnvironmentVariable m_auxModule;
+    CEnvironmentVariable m_runRecord;
+    std::string m_printer;
+    std::unique_ptr<CAgentProcess> m_agent;
 };
 
 TEST_P(AgentVersions, IconMenuCommandAndCloseFollowTheSystem)
 {
-    const WindowsVersion& version = GetParam();
-    CEmulatedVersion emulated(version.pszName);
-    ASSERT_TRUE(emulated.IsSet());
-    const std::string printer = NewPrinter(std::string("TA Agent Printer ") + version.pszName);
-    CTempDir records;
-    CEnvironmentVariable menuRecord("MENUSPY_RECORD", records.File("menu.txt"));
-    CEnvironmentVariable auxModule("MENUSPY_MODULE", kAuxLibrary);
-    CEnvironmentVariable runRecord("FAKEPROG_RECORD", records.File("runs.txt"));
-
-    CAgentProcess agent(PrinterSwitch(printer), "trayagent.exe", "menuspy.dll");
-    ASSERT_TRUE(agent.Started());
-    HWND hWnd = WaitForRunningAgent(printer);
+    HWND hWnd = StartAgent();
     ASSERT_NE(nullptr, hWnd) << "no agent came up";
     const TrayCall add = m_tray.CallsOf(NIM_ADD, WindowValue(hWnd))[0];
-    EXPECT_EQ(printer, add.tip);
+    EXPECT_EQ(m_printer, add.tip);
     EXPECT_EQ(static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP), add.uFlags);
 
-    // A right click on the icon shows the menu, which the spy records instead.
-    ASSERT_TRUE(PostMessageA(hWnd, WM_TRAYNOTIFY, 0, WM_RBUTTONDOWN));
-    const MenuRecord menu = WaitForMenu(records.File("menu.txt"));
+    const MenuRecord menu = ShowMenu(hWnd);
     ASSERT_FALSE(menu.items.empty()) << "the menu was not shown";
     EXPECT_EQ(900u, menu.items[0].nID);
-    EXPECT_EQ(printer, menu.items[0].text);
+    EXPECT_EQ(m_printer, menu.items[0].text);
     EXPECT_EQ(static_cast<UINT>(MFS_DEFAULT), menu.items[0].uState);
-    EXPECT_EQ(0u, menu.items[0].uType & (MFT_RIGHTJUSTIFY | MFT_RIGHTORDER)) << "Latin texts read left to right";
-    EXPECT_EQ(ExpectedExtraItems(version), ExtraItems(menu));
-    EXPECT_EQ(version.f9x ? 0 : 1, menu.nAuxLoaded) << "the auxiliary library is loaded on the NT family only";
+    EXPECT_EQ(0u, menu.items[0].uType & kRtlTypes) << "Latin texts read left to right";
+    EXPECT_EQ(ExpectedExtraItems(m_version), ExtraItems(menu));
+    EXPECT_EQ(m_version.f9x ? 0 : 1, menu.nAuxLoaded) << "the auxiliary library is loaded on the NT family only";
 
     // Item 920's command names the installation-data file the agent read.
     ASSERT_TRUE(PostMessageA(hWnd, WM_COMMAND, 920, 0));
-    const std::vector<std::string> commandLines = WaitForCommandLines(records.File("runs.txt"), 1);
+    const std::vector<std::string> commandLines = WaitForCommandLines(m_records.File("runs.txt"), 1);
     ASSERT_EQ(1u, commandLines.size());
-    const std::string file = version.f9x ? "9x" : "nt";
-    EXPECT_EQ(BinFile("fakeprog.exe") + " /file=" + file + " /P \"" + printer + "\" /M \"MODEL1\" /D \"" + kDriver +
-                  "\" /O \"FILE:\"",
+    const std::string file = m_version.f9x ? "9x" : "nt";
+    EXPECT_EQ(BinFile("fakeprog.exe") + " /file=" + file + " /P \"" + m_printer + "\" /M \"MODEL1\" /D \"" +
+                  kDriver + "\" /O \"FILE:\"",
               commandLines[0]);
 
-    CloseAgent(agent, hWnd, printer);
+    CloseAgent(*m_agent, hWnd, m_printer);
 }
 
 std::string VersionName(const ::testing::TestParamInfo<WindowsVersion>& info)

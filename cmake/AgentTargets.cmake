@@ -6,6 +6,12 @@ set(AGENT_DEFINES _WIN32_WINNT=0x0501 _WIN32_IE=0x0600 WINVER=0x0501 WIN32_LEAN_
 function(agent_target_options target)
   target_compile_definitions(${target} PRIVATE ${AGENT_DEFINES})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(AGENT_THREAD_MODEL STREQUAL "win32")
+    # The shipped programs: debug information for the file kept beside them, and
+    # only the code and data they reach.
+    target_compile_options(${target} PRIVATE -g -ffunction-sections -fdata-sections)
+    target_link_options(${target} PRIVATE -Wl,--gc-sections)
+  endif()
   get_target_property(kind ${target} TYPE)
   if(kind STREQUAL "EXECUTABLE" OR kind STREQUAL "SHARED_LIBRARY" OR kind STREQUAL "MODULE_LIBRARY")
     # Only Windows system DLLs at run time: the C++ run time and winpthread go in statically.
@@ -54,4 +60,15 @@ function(agent_add_library name)
   target_compile_definitions(${name} PUBLIC ${AGENT_DEFINES})
   target_link_libraries(${name} PUBLIC ${items})
   agent_target_options(${name})
+endfunction()
+
+# A shipped program carries neither debug information nor symbols: they go into
+# <file>.debug beside it, which the program names in its debug link.
+function(agent_split_debug target)
+  set(file $<TARGET_FILE_NAME:${target}>)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${file} ${file}.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${file}.debug ${file}
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+    VERBATIM)
 endfunction()

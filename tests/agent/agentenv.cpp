@@ -2,6 +2,7 @@
 #include "tests/agent/agentenv.h"
 #include "settings/targets.h"
 #include "statusmap/statusmap.h"
+#include "tests/support/faultinjection.h"
 #include "tests/support/process.h"
 #include "tests/support/registry.h"
 #include <functional>
@@ -11,22 +12,43 @@ using namespace testsupport;
 
 namespace agenttest {
 
+namespace {
+
+// The installation data that names itself (nt or 9x) in the command of item 920.
+std::string AgentInstallData(const std::string& installDir, const std::string& profile, const std::string& file)
+{
+    std::string text = InstallDataText(
+        kDriver, {{"ModelID", Quoted("MODEL1")}, {"InstallPath", Quoted(installDir)}, {"Profile", Quoted(profile)}});
+    const std::string program = BinFile("fakeprog.exe");
+    text += std::string("REGPATH=M1,\"HKEY_LOCAL_MACHINE\\Software\\NOVRA\\KIV3\\Driver\\") + kDriver + "\\Menu\"\r\n";
+    text += "REGENTER=M1,\"920\",\"" + program + " /file=" + file + "\"\r\n";
+    for (const auto& item : kConditionItems) {
+        text += "REGENTER=M1,\"" + std::to_string(item.first) + "\",\"" + program + " /" + item.second + "\"," +
+                item.second + "\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
 CAgentDriver::CAgentDriver() : m_fReady(false)
 {
     const std::string profile = PlaceProfileFixture(m_install.Path());
     if (profile.empty() || !CopyFileA(BinFile("prndll.dll").c_str(), m_install.File("taprn.dll").c_str(), FALSE))
         return;
-    DriverFiles files = DriverWithInstallData(
-        kDriver, kDataStem,
-        InstallDataText(kDriver, {{"ModelID", Quoted("MODEL1")},
-                                  {"InstallPath", Quoted(m_install.Path())},
-                                  {"Profile", Quoted(profile)}}));
+    DriverFiles files;
+    files.name = kDriver;
+    files.dataFile = std::string(kDataStem) + ".ini";
     // The driver names its own auxiliary library, which the agent needs on the NT family.
-    const std::string section = "[User Mode Printer Driver Information]\r\n";
-    files.dataContent.insert(section.size(), std::string("QZAUDF01=") + kAuxLibrary + "\r\n");
-    files.extraFiles.push_back({kAuxLibrary, "@bin:auxlib.dll"});
+    files.dataContent = std::string("[User Mode Printer Driver Information]\r\nSADatI=taagent.dat\r\nQZAUDF01=") +
+                        kAuxLibrary + "\r\n[" + kDriver + "]\r\n52=taagent9x.dat,1\r\n";
+    files.extraFiles = {{"taagent.dat", AgentInstallData(m_install.Path(), profile, "nt")},
+                        {"taagent9x.dat", AgentInstallData(m_install.Path(), profile, "9x")},
+                        {kAuxLibrary, "@bin:auxlib.dll"}};
     m_driver.reset(new CScopedDriver(files));
-    m_fReady = m_driver->Installed();
+    files.environment = k9xEnvironment;
+    m_driver9x.reset(new CScopedDriver(files));
+    m_fReady = m_driver->Installed() && m_driver9x->Installed();
 }
 
 bool CAgentDriver::AddPrinter(const std::string& name, const std::string& port)
@@ -114,9 +136,10 @@ bool CMapWatch::WaitForNoAgent(const std::string& key, DWORD dwTimeoutMs) const
     return WaitFor(dwTimeoutMs, [&]() { return AgentWindow(key) == 0; });
 }
 
-CAgentProcess::CAgentProcess(const std::string& arguments, const std::string& program)
-    : m_hProcess(StartProcess("\"" + BinFile(program) + "\" " + arguments))
+CAgentProcess::CAgentProcess(const std::string& arguments, const std::string& program, const std::string& dll)
 {
+    const std::string commandLine = "\"" + BinFile(program) + "\" " + arguments;
+    m_hProcess = dll.empty() ? StartProcess(commandLine) : StartWithDll(commandLine, dll);
 }
 
 CAgentProcess::~CAgentProcess()

@@ -17,7 +17,15 @@ const char kDriver[] = "TA Agent Driver";
 const char kDataStem[] = "taagent";
 const char kAuxLibrary[] = "taagentaux.dll";
 
-// The driver, installed with its files for the life of the object.
+// The extra items' conditions: the item id and the condition word of its line.
+const std::pair<UINT, const char*> kConditionItems[] = {{921, "WIN9X"}, {922, "WINNT"}, {923, "WIN2KLATER"}};
+
+// The driver, installed with its files for the life of the object, for both
+// families of Windows: the NT family's data file names the installation data
+// "taagent.dat" in its fixed section, the 9x family's names "taagent9x.dat"
+// under key "52". Both files hold the same values, among them the extra menu
+// items: 920 for every system, whose command names the file that was read
+// ("/file=nt" or "/file=9x"), and one item per system condition.
 class CAgentDriver {
 public:
     CAgentDriver();
@@ -28,6 +36,7 @@ public:
 private:
     testsupport::CTempDir m_install;
     std::unique_ptr<testsupport::CScopedDriver> m_driver;
+    std::unique_ptr<testsupport::CScopedDriver> m_driver9x;
     bool m_fReady;
 };
 
@@ -53,7 +62,9 @@ private:
 // An agent process; ended (and waited for) when the object goes.
 class CAgentProcess {
 public:
-    explicit CAgentProcess(const std::string& arguments, const std::string& program = "trayagent.exe");
+    // With a DLL name, that DLL built beside the test is loaded into the process before it runs.
+    explicit CAgentProcess(const std::string& arguments, const std::string& program = "trayagent.exe",
+                           const std::string& dll = std::string());
     ~CAgentProcess();
     CAgentProcess(const CAgentProcess&) = delete;
     CAgentProcess& operator=(const CAgentProcess&) = delete;

@@ -15,7 +15,8 @@ inline DWORD WindowValue(HWND hWnd)
     return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(hWnd));
 }
 
-class AgentTest : public ::testing::Test {
+template <typename Base>
+class AgentTestOf : public Base {
 protected:
     void SetUp() override
     {
@@ -63,5 +64,7 @@ protected:
     CMapWatch m_map;
     std::vector<std::string> m_printers;
 };
+
+typedef AgentTestOf<::testing::Test> AgentTest;
 
 } // namespace agenttest

@@ -79,18 +79,21 @@ const std::vector<std::string>& FaultFunctions()
     return functions;
 }
 
-HANDLE StartWithFaults(const std::string& commandLine, const FaultPlan& plan, DWORD* pdwProcessId)
+namespace {
+
+// The process of the command line with the DLL loaded; a null environment is this process's.
+HANDLE StartSuspendedWithDll(const std::string& commandLine, const std::string& dllName, char* pEnvironment,
+                             DWORD* pdwProcessId)
 {
     std::vector<char> cmd(commandLine.begin(), commandLine.end());
     cmd.push_back('\0');
-    std::vector<char> environment = EnvironmentFor(plan);
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(NULL, cmd.data(), NULL, NULL, FALSE, CREATE_SUSPENDED, environment.data(), NULL, &si, &pi))
+    if (!CreateProcessA(NULL, cmd.data(), NULL, NULL, FALSE, CREATE_SUSPENDED, pEnvironment, NULL, &si, &pi))
         return NULL;
     CKernelHandle thread(pi.hThread);
-    if (!LoadInto(pi.hProcess, BinFile("faultinject.dll")) || ResumeThread(pi.hThread) == (DWORD)-1) {
+    if (!LoadInto(pi.hProcess, BinFile(dllName)) || ResumeThread(pi.hThread) == (DWORD)-1) {
         TerminateProcess(pi.hProcess, 998);
         WaitForSingleObject(pi.hProcess, kLoadTimeoutMs);
         CloseHandle(pi.hProcess);
@@ -99,6 +102,19 @@ HANDLE StartWithFaults(const std::string& commandLine, const FaultPlan& plan, DW
     if (pdwProcessId != NULL)
         *pdwProcessId = pi.dwProcessId;
     return pi.hProcess;
+}
+
+} // namespace
+
+HANDLE StartWithFaults(const std::string& commandLine, const FaultPlan& plan, DWORD* pdwProcessId)
+{
+    std::vector<char> environment = EnvironmentFor(plan);
+    return StartSuspendedWithDll(commandLine, "faultinject.dll", environment.data(), pdwProcessId);
+}
+
+HANDLE StartWithDll(const std::string& commandLine, const std::string& dllName, DWORD* pdwProcessId)
+{
+    return StartSuspendedWithDll(commandLine, dllName, NULL, pdwProcessId);
 }
 
 FaultRecord ReadFaultRecord(const std::string& path)

@@ -26,6 +26,11 @@ const std::vector<std::string>& FaultFunctions();
 // The caller owns the process handle.
 HANDLE StartWithFaults(const std::string& commandLine, const FaultPlan& plan, DWORD* pdwProcessId = NULL);
 
+// Starts the command line suspended, loads the DLL built beside the test
+// program into the process and lets it run, with this process's environment.
+// Null as for StartWithFaults; the caller owns the process handle.
+HANDLE StartWithDll(const std::string& commandLine, const std::string& dllName, DWORD* pdwProcessId = NULL);
+
 struct FaultRecord {
     bool fRead = false;          // the DLL wrote its record (it was loaded)
     bool fEnded = false;         // the process ended through the normal exit path

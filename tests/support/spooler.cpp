@@ -44,8 +44,9 @@ bool InstallDriver(const DriverFiles& driver)
     std::string dataPath = source.File(driver.dataFile);
     std::string configPath = source.File(driver.configFile);
     DRIVER_INFO_3A info = {};
-    info.cVersion = 3;
+    info.cVersion = driver.environment == k9xEnvironment ? 0 : 3;
     info.pName = const_cast<char*>(driver.name.c_str());
+    info.pEnvironment = driver.environment.empty() ? NULL : const_cast<char*>(driver.environment.c_str());
     info.pDriverPath = &driverPath[0];
     info.pDataFile = &dataPath[0];
     info.pConfigFile = &configPath[0];
@@ -54,9 +55,10 @@ bool InstallDriver(const DriverFiles& driver)
                                APD_COPY_FROM_DIRECTORY | APD_COPY_ALL_FILES) != 0;
 }
 
-bool RemoveDriver(const std::string& name)
+bool RemoveDriver(const std::string& name, const std::string& environment)
 {
-    return DeletePrinterDriverA(NULL, NULL, const_cast<char*>(name.c_str())) != 0;
+    char* pszEnvironment = environment.empty() ? NULL : const_cast<char*>(environment.c_str());
+    return DeletePrinterDriverA(NULL, pszEnvironment, const_cast<char*>(name.c_str())) != 0;
 }
 
 bool InstallPrinter(const std::string& name, const std::string& driver, const std::string& port)
@@ -98,7 +100,8 @@ bool SetPrinterDword(const std::string& printer, const char* pszValueName, DWORD
     return dwResult == ERROR_SUCCESS;
 }
 
-CScopedDriver::CScopedDriver(const DriverFiles& driver) : m_name(driver.name), m_fInstalled(InstallDriver(driver))
+CScopedDriver::CScopedDriver(const DriverFiles& driver)
+    : m_name(driver.name), m_environment(driver.environment), m_fInstalled(InstallDriver(driver))
 {
 }
 
@@ -107,7 +110,7 @@ CScopedDriver::~CScopedDriver()
     for (const std::string& printer : m_printers)
         RemovePrinter(printer);
     if (m_fInstalled)
-        RemoveDriver(m_name);
+        RemoveDriver(m_name, m_environment);
 }
 
 bool CScopedDriver::InstallPrinter(const std::string& name, const std::string& port)

@@ -8,12 +8,19 @@
 
 namespace testsupport {
 
+// The environment of the Windows 9x family's drivers: a system that reports
+// itself as Windows 9x finds drivers there alone.
+const char k9xEnvironment[] = "Windows 4.0";
+
 struct DriverFiles {
     std::string name;                 // driver name
     std::string driverFile = "tadrv.dll";
     std::string dataFile = "tadrv.ini";
     std::string dataContent;          // content of the data file (an INI text)
     std::string configFile = "tacfg.dll";
+    // The spooler environment: empty for this system's own, k9xEnvironment for
+    // the driver that a Windows 9x system finds.
+    std::string environment;
     // Further files copied with the driver (install-data file, auxiliary library ...):
     // file name and content. A content of the form "@bin:NAME" copies the built file NAME.
     std::vector<std::pair<std::string, std::string>> extraFiles;
@@ -24,7 +31,7 @@ std::string InstalledDriverDir();
 
 // Installs the driver (files copied from a temporary folder). Replaces an earlier install.
 bool InstallDriver(const DriverFiles& driver);
-bool RemoveDriver(const std::string& name);
+bool RemoveDriver(const std::string& name, const std::string& environment = std::string());
 
 bool InstallPrinter(const std::string& name, const std::string& driver, const std::string& port = "FILE:");
 // Deletes the printer; a printer that does not exist counts as deleted.
@@ -45,6 +52,7 @@ public:
 
 private:
     std::string m_name;
+    std::string m_environment;
     std::vector<std::string> m_printers;
     bool m_fInstalled;
 };

@@ -68,15 +68,6 @@ private:
     DWORD m_dwThreadId = 0;
 };
 
-size_t Count(const std::string& text, const std::string& line)
-{
-    size_t nCount = 0;
-    for (size_t nPos = text.find("; " + line + "\r\n"); nPos != std::string::npos;
-         nPos = text.find("; " + line + "\r\n", nPos + 1))
-        ++nCount;
-    return nCount;
-}
-
 bool WaitForLine(const CLogCapture& log, const std::string& line)
 {
     for (DWORD dwWaited = 0; dwWaited < kWaitMs; dwWaited += 20) {
@@ -153,10 +144,9 @@ TEST_F(Shutdown, WhileWaitingNoCommandOrSecondCloseIsTakenOn)
         ASSERT_TRUE(agent.HasEnded(kWaitMs));
     }
     EXPECT_EQ(std::string("2|") + kPrinter + "|||\n", m_utility.Calls());
-    const std::string text = log.Text();
-    EXPECT_EQ(1u, Count(text, "CUtyCall::StartUtyCall"));
-    EXPECT_EQ(1u, Count(text, "WM_DESTROY"));
-    EXPECT_EQ(1u, Count(text, "CMainFrame::DestroyWindow"));
+    EXPECT_EQ(1u, log.CountLines("CUtyCall::StartUtyCall"));
+    EXPECT_EQ(1u, log.CountLines("WM_DESTROY"));
+    EXPECT_EQ(1u, log.CountLines("CMainFrame::DestroyWindow"));
     EXPECT_TRUE(log.HasLine("MainFrameWndProc : closing, message ignored : 273"));
     EXPECT_TRUE(log.HasLine("MainFrameWndProc : closing, message ignored : 16"));
 }

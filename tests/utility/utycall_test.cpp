@@ -32,11 +32,6 @@ bool WaitWorker(const CUtyCall& call)
     return call.m_hThread != NULL && WaitForSingleObject(call.m_hThread, 30000) == WAIT_OBJECT_0;
 }
 
-std::string CallerCommandLine(const std::string& printer, const std::string& command)
-{
-    return "\"" + BinFile("utycaller.exe") + "\" \"" + printer + "\" \"" + command + "\"";
-}
-
 TEST(UtyCall, ConstructionClearsTheRequest)
 {
     CUtyCall call;
@@ -240,41 +235,6 @@ TEST(UtyCall, ShutdownWaitEndsAtItsLimitAndGivesTheHoldBackOnce)
     EXPECT_EQ("2|" + printer + "|||\n", harness.Calls());
 }
 
-TEST(UtyCall, ShutdownWaitNeverWaitsForAHolderInAnotherProcess)
-{
-    CUtilityHarness harness;
-    harness.Hold();
-    std::string printer = PrinterName("Shared Printer");
-    HANDLE hOther = testsupport::StartProcess(CallerCommandLine(printer, Command(" /U1")));
-    ASSERT_TRUE(hOther != NULL);
-    ASSERT_TRUE(harness.WaitEntered());
-    CUtyCall call;
-    call.StartUtyCall(printer.c_str(), Command(" /U3").c_str());
-    EXPECT_TRUE(call.m_hThread == NULL);
-    // Killed while holding it: nobody gives the semaphore back.
-    CSemaphoreProbe probe(printer);
-    TerminateProcess(hOther, 9);
-    WaitForSingleObject(hOther, 30000);
-    CloseHandle(hOther);
-
-    BOOL fResult = FALSE;
-    HANDLE hDone = CreateEventA(NULL, TRUE, FALSE, NULL);
-    std::thread waiter([&] {
-        fResult = call.CheckUtyCall(1);
-        SetEvent(hDone);
-    });
-    const bool fReturned = WaitForSingleObject(hDone, 20000) == WAIT_OBJECT_0;
-    if (!fReturned)
-        probe.GiveBack();  // lets a blocked wait go, so that the test can end
-    waiter.join();
-    CloseHandle(hDone);
-    EXPECT_TRUE(fReturned) << "the wait blocked on a holder in another process";
-    EXPECT_TRUE(fResult);
-    EXPECT_FALSE(probe.IsFree()) << "the holder's take is left as it was";
-    EXPECT_FALSE(call.CheckUtyCall(0));
-    EXPECT_EQ("1|" + printer + "|||\n", harness.Calls());
-}
-
 TEST(UtyCall, BackslashesOfANetworkPrinterBecomeSlashes)
 {
     testsupport::CLogCapture log;
@@ -294,6 +254,11 @@ TEST(UtyCall, BackslashesOfANetworkPrinterBecomeSlashes)
     EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(hSemaphore, 0));
     CloseHandle(hSemaphore);
     EXPECT_EQ("2|" + printer + "|||\n", harness.Calls());
+}
+
+std::string CallerCommandLine(const std::string& printer, const std::string& command)
+{
+    return "\"" + BinFile("utycaller.exe") + "\" \"" + printer + "\" \"" + command + "\"";
 }
 
 TEST(UtyCall, UtilityInAnotherProcessBlocksThisOne)

@@ -109,6 +109,9 @@ public:
     UINT m_nPrnCheckTime;
     int m_nExMenuCount;
     UINT_PTR m_nMaskTimer;
+    // Set when the window is being destroyed: from then on the frame takes no
+    // new work (commands, clicks, ticks, a second close).
+    int m_fClosing;
 };
 
 // The one frame; null until the application has created it.

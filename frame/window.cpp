@@ -14,6 +14,9 @@ typedef LRESULT (*MessageHandler)(CMainFrame* pFrame, WPARAM wParam, LPARAM lPar
 LRESULT HandleDestroy(CMainFrame* pFrame, WPARAM, LPARAM)
 {
     LogText("WM_DESTROY");
+    // The wait for this agent's utility handles messages: none of them may
+    // start new work or destroy the window a second time.
+    pFrame->m_fClosing = 1;
     pFrame->CheckUtyCall();
     pFrame->DestroyWindow();
     PostQuitMessage(0);
@@ -100,10 +103,19 @@ void Dispatch(CMainFrame* pFrame, UINT uMsg, WPARAM wParam, LPARAM lParam)
     }
 }
 
+BOOL IsRefusedWhileClosing(UINT uMsg)
+{
+    return uMsg == WM_CLOSE || uMsg == WM_COMMAND || uMsg == WM_TIMER || uMsg == WM_TRAYNOTIFY;
+}
+
 } // namespace
 
 LRESULT CALLBACK MainFrameWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
+    if (g_pMainFrame != NULL && g_pMainFrame->m_fClosing && IsRefusedWhileClosing(uMsg)) {
+        LogTextInt("MainFrameWndProc : closing, message ignored", static_cast<int>(uMsg));
+        return 0;
+    }
     if (g_pMainFrame != NULL)
         Dispatch(g_pMainFrame, uMsg, wParam, lParam);
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);

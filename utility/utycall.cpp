@@ -1,7 +1,8 @@
-// Maintenance utility calls. The semaphore is the only lock between the UI
-// thread and the worker: the request fields are written only while the UI
-// thread holds it and before the worker starts, and the worker gives it back
-// when it is done with them.
+// Maintenance utility calls. The request fields are written by the UI thread
+// only while it holds the semaphore and no worker of its own runs, before it
+// starts the worker; the worker gives the semaphore back when it is done with
+// them. The shutdown waits for this process's worker alone, and gives the
+// semaphore back for a worker it stops waiting for.
 #include "utility/utycall.h"
 #include "app/boundedtext.h"
 #include "app/debuglog.h"
@@ -76,9 +77,31 @@ void CallUtility(HMODULE hDll, CUtyCall& call)
     LogText(exit.c_str());
 }
 
+// A quit message taken out of the queue while waiting, to be posted again.
+struct QuitNote {
+    BOOL fSeen;
+    int nExitCode;
+};
+
+// Hands the messages waiting for this thread to their windows; peeking also
+// answers messages that other threads send, a utility's among them.
+void DispatchWaitingMessages(QuitNote& quit)
+{
+    MSG msg;
+    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quit.fSeen = TRUE;
+            quit.nExitCode = static_cast<int>(msg.wParam);
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
 } // namespace
 
-CUtyCall::CUtyCall() : m_nUtyID(0), m_hSemaphore(NULL), m_hThread(NULL)
+CUtyCall::CUtyCall() : m_nUtyID(0), m_hSemaphore(NULL), m_hThread(NULL), m_fHeld(0)
 {
     memset(m_szArg3, 0, sizeof(m_szArg3));
     memset(m_szArg4, 0, sizeof(m_szArg4));
@@ -90,6 +113,7 @@ CUtyCall::CUtyCall() : m_nUtyID(0), m_hSemaphore(NULL), m_hThread(NULL)
 CUtyCall::~CUtyCall()
 {
     if (m_hSemaphore != NULL) {
+        GiveBackSemaphore();
         CloseHandle(m_hSemaphore);
         m_hSemaphore = NULL;
     }
@@ -129,8 +153,10 @@ void CUtyCall::StartUtyCall(const char* pszPrinterName, const char* pszCommand)
         if (m_hSemaphore == NULL)
             return;
     }
-    if (WaitForSingleObject(m_hSemaphore, 0) != WAIT_OBJECT_0)
+    // A worker that outlived the shutdown's wait still reads the request fields.
+    if (IsWorkerRunning() || WaitForSingleObject(m_hSemaphore, 0) != WAIT_OBJECT_0)
         return;
+    m_fHeld = 1;
     const char* pszMark = pszCommand != NULL ? strstr(pszCommand, UTYCALL_COMMAND_MARK) : NULL;
     if (pszPrinterName == NULL || StringCchCopyA(m_szPrinterName, MAX_PATH, pszPrinterName) != S_OK ||
         pszMark == NULL) {
@@ -155,7 +181,15 @@ void CUtyCall::StartUtyCall(const char* pszPrinterName, const char* pszCommand)
 
 void CUtyCall::GiveBackSemaphore()
 {
-    ReleaseSemaphore(m_hSemaphore, 1, NULL);
+    // The worker and a shutdown that stopped waiting for it may both come
+    // here: the hold is given back once, never a hold taken since by others.
+    if (InterlockedExchange(&m_fHeld, 0) != 0)
+        ReleaseSemaphore(m_hSemaphore, 1, NULL);
+}
+
+BOOL CUtyCall::IsWorkerRunning() const
+{
+    return m_hThread != NULL && WaitForSingleObject(m_hThread, 0) == WAIT_TIMEOUT;
 }
 
 void CUtyCall::UtyCallMain()
@@ -179,19 +213,41 @@ BOOL CUtyCall::CheckUtyCall(int nMode)
     LogText("CUtyCall::CheckUtyCall");
     if (m_hSemaphore == NULL)
         return 1;
-    if (nMode == 1) {
-        WaitForSingleObject(m_hSemaphore, INFINITE);
-        return 1;
-    }
-    DWORD dwWait = WaitForSingleObject(m_hSemaphore, 0);
+    if (nMode == 1)
+        return WaitUtyCallEnd(UTYCALL_SHUTDOWN_WAIT_MS);
+    // A worker still in its utility counts even after its hold was given back.
+    DWORD dwWait = IsWorkerRunning() ? WAIT_TIMEOUT : WaitForSingleObject(m_hSemaphore, 0);
     if (dwWait == WAIT_TIMEOUT) {
         LogText("Utility executing");
         return 0;
     }
     if (dwWait == WAIT_OBJECT_0)
-        GiveBackSemaphore();
+        ReleaseSemaphore(m_hSemaphore, 1, NULL);
     LogText("Utility not executing");
     return 1;
+}
+
+BOOL CUtyCall::WaitUtyCallEnd(DWORD dwLimitMs)
+{
+    const DWORD dwStart = GetTickCount();
+    QuitNote quit = {FALSE, 0};
+    BOOL fEnded = TRUE;
+    for (;;) {
+        DispatchWaitingMessages(quit);
+        if (!IsWorkerRunning())
+            break;
+        const DWORD dwWaited = GetTickCount() - dwStart;
+        if (dwWaited >= dwLimitMs) {
+            LogText("CUtyCall::WaitUtyCallEnd : utility still executing, not waited for");
+            GiveBackSemaphore();
+            fEnded = FALSE;
+            break;
+        }
+        MsgWaitForMultipleObjects(1, &m_hThread, FALSE, dwLimitMs - dwWaited, QS_ALLINPUT);
+    }
+    if (quit.fSeen)
+        PostQuitMessage(quit.nExitCode);
+    return fEnded;
 }
 
 unsigned __stdcall UtyCallThreadProc(void* pUtyCall)

@@ -124,12 +124,14 @@ TEST_F(ExtraItems, ExeInAnArgumentOrAFolderNameStartsTheNamedProgram)
 
 TEST_F(ExtraItems, BarCommandBelow950IsOneCommandLine)
 {
-    const std::string command = BinFile("fakeprog.exe") + "|/x";
+    const std::string command = m_extraProgram + "|/x";
     Install({{"949", InstQuoted(command)}});
     CLogCapture log;
     m_frame->OnAux(949);
-    EXPECT_TRUE(log.HasLine("CMainFrame::OnAux : command line : " + command + kIdentity));
-    EXPECT_TRUE(log.HasLine("CMainFrame::StartExe : lpszCmdLine : " + command + kIdentity));
+    std::vector<ProgramRun> runs = WaitForRuns(1);
+    ASSERT_EQ(1u, runs.size());
+    const std::string expected[] = {command + kIdentity};
+    ExpectStarted(runs, m_extraProgram, expected, log);
     EXPECT_EQ(std::string::npos, log.Text().find("over ID:950"));
 }
 

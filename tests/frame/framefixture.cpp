@@ -34,6 +34,9 @@ LRESULT CALLBACK CFrameWithWindow::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, 
         case WM_CLOSE:
             ++s_record.nCloses;
             return 0;
+        case WM_APP:
+            ++s_record.nMarks;
+            return 0;
         default:
             break;
         }

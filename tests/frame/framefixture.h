@@ -16,6 +16,7 @@ namespace frametest {
 struct WindowRecord {
     std::vector<UINT> commands;  // WM_COMMAND ids, in order
     int nCloses = 0;             // WM_CLOSE (kept from the default procedure: the window stays)
+    int nMarks = 0;              // WM_APP, posted by DispatchPosted
 };
 
 // A frame with its hidden window. The frame owns nothing the test loaded:
@@ -47,6 +48,13 @@ public:
                 DispatchMessageA(&msg);
         }
         return true;
+    }
+    // Dispatches until a mark posted now has been handled, and with it
+    // everything that was posted to the window before.
+    bool DispatchPosted()
+    {
+        const int nMarks = s_record.nMarks;
+        return PostMessageA(Window(), WM_APP, 0, 0) && PumpUntil([&] { return s_record.nMarks > nMarks; }, 10000);
     }
 
 private:

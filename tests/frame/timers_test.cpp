@@ -148,6 +148,7 @@ TEST_F(TimerTest, DeletedPrinterIsCleanedUpByTheMaskCheck)
     ArmMaskCheck();
     ArmPrinterCheck(60000);
     ASSERT_TRUE(WaitForLines("CMainFrame::OnTimer : Mask check", 1));
+    ASSERT_TRUE(m_harness.DispatchPosted());
     EXPECT_EQ(0, m_harness.Record().nCloses) << "the printer is there";
     EXPECT_TRUE(agent.AllThere());
     EXPECT_NE(0u, Frame().m_nMaskTimer) << "re-armed";
@@ -187,6 +188,7 @@ TEST_F(TimerTest, PrinterCheckRearmsThenClosesWhenThePrinterIsGone)
     ASSERT_TRUE(agent.Made());
     ArmPrinterCheck(20);
     ASSERT_TRUE(WaitForLines("CMainFrame::OnTimer : Printer check", 3));
+    ASSERT_TRUE(m_harness.DispatchPosted());
     EXPECT_EQ(0, m_harness.Record().nCloses);
     EXPECT_TRUE(agent.AllThere());
 
@@ -207,6 +209,7 @@ TEST_F(TimerTest, InstallationAgentPrinterCheckNeverCloses)
     ASSERT_TRUE(testsupport::RemovePrinter(kPrinter));
     ArmPrinterCheck(20);
     ASSERT_TRUE(WaitForLines("CMainFrame::OnTimer : Printer check", 3));
+    ASSERT_TRUE(m_harness.DispatchPosted());
     EXPECT_EQ(0, m_harness.Record().nCloses);
     EXPECT_NE(0u, Frame().m_nPrnTimer);
     EXPECT_FALSE(m_log.HasLine("CMainFrame::ChkDelPrn : start"));
@@ -229,7 +232,7 @@ TEST_F(TimerTest, TicksOfNoArmedTimerDoNothing)
     EXPECT_FALSE(m_log.HasLine("CMainFrame::OnTimer : Mask check"));
     EXPECT_FALSE(m_log.HasLine("CMainFrame::OnTimer : Printer check"));
     EXPECT_FALSE(m_log.HasLine("CMainFrame::ChkDelPrn : start"));
-    m_harness.PumpUntil([] { return false; }, 0);
+    ASSERT_TRUE(m_harness.DispatchPosted());
     EXPECT_EQ(0, m_harness.Record().nCloses);
 }
 
@@ -284,6 +287,7 @@ TEST_F(TimerTest, MaskCheckWithASpoolerThatCannotAnswerKeepsTheAgent)
     ArmPrinterCheck(20);
     ASSERT_TRUE(WaitForLines("CMainFrame::OnTimer : Printer check", 3));
     ASSERT_TRUE(WaitForLines("CMainFrame::OnTimer : Mask check", 1));
+    ASSERT_TRUE(m_harness.DispatchPosted());
     EXPECT_EQ(0, m_harness.Record().nCloses);
     EXPECT_NE(0u, Frame().m_nMaskTimer);
     EXPECT_NE(0u, Frame().m_nPrnTimer);
@@ -309,6 +313,7 @@ TEST_F(TimerTest, RunningUtilityPostponesEveryCheck)
     EXPECT_EQ(1, Frame().ChkDelPrn()) << "a direct check is skipped as well";
     EXPECT_FALSE(m_log.HasLine("enter : QZ_OpenPrinter"));
     EXPECT_FALSE(m_log.HasLine("CMainFrame::OnTimer : Mask check"));
+    ASSERT_TRUE(m_harness.DispatchPosted());
     EXPECT_EQ(0, m_harness.Record().nCloses);
     EXPECT_NE(0u, Frame().m_nMaskTimer) << "the timers stay armed";
     EXPECT_NE(0u, Frame().m_nPrnTimer);
@@ -337,6 +342,7 @@ TEST_F(TimerTest, PortOnlyAgentAsksTheSpoolerForItsEmptyName)
         EXPECT_EQ("", agent.ZendalCalls());
         ArmMaskCheck();
         EXPECT_TRUE(WaitForLines("CMainFrame::OnTimer : Mask check", 2));
+        ASSERT_TRUE(m_harness.DispatchPosted());
         EXPECT_EQ(0, m_harness.Record().nCloses);
         EXPECT_TRUE(agent.AllThere());
     }

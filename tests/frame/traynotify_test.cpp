@@ -255,6 +255,7 @@ TEST_F(TrayClickTest, PopupAtTheCursorChoosesWithKeysAndClosesOnAClickElsewhere)
     }
     ASSERT_TRUE(WaitForCommands(2));
     EXPECT_EQ((std::vector<UINT>{920, 901}), m_harness.Record().commands) << "nothing chosen by the click elsewhere";
+    ASSERT_TRUE(m_harness.DispatchPosted());
     EXPECT_EQ(0, m_harness.Record().nCloses);
 }
 
@@ -302,6 +303,8 @@ TEST_F(TrayClickTest, InstallationAgentRightClickRunsNoCheck)
     EXPECT_TRUE(user.SawMenu());
     EXPECT_FALSE(m_log.HasLine("CMainFrame::ChkDelPrn : start"));
     EXPECT_FALSE(m_log.HasLine("Delete Reg HKCU\\run"));
+    ASSERT_TRUE(m_harness.DispatchPosted());
+    EXPECT_EQ(0, m_harness.Record().nCloses);
 }
 
 TEST_F(TrayClickTest, OtherMouseMessagesDoNothing)
@@ -314,7 +317,7 @@ TEST_F(TrayClickTest, OtherMouseMessagesDoNothing)
         EXPECT_EQ(0, m_harness.Frame().OnTrayNotify(IDM_STATUS, uMessage));
     }
     EXPECT_FALSE(m_log.HasLine("CMainFrame::ChkDelPrn : start"));
-    m_harness.PumpUntil([] { return false; }, 0);
+    ASSERT_TRUE(m_harness.DispatchPosted());
     EXPECT_EQ(0, m_harness.Record().nCloses);
 }
 

@@ -36,6 +36,16 @@ public:
     }
     // True when a line ends with the text (the line prefix is left out).
     bool HasLine(const std::string& text) const { return Text().find("; " + text + "\r\n") != std::string::npos; }
+    // How many lines end with the text.
+    size_t CountLines(const std::string& text) const
+    {
+        const std::string all = Text();
+        const std::string line = "; " + text + "\r\n";
+        size_t nCount = 0;
+        for (size_t nPos = all.find(line); nPos != std::string::npos; nPos = all.find(line, nPos + line.size()))
+            ++nCount;
+        return nCount;
+    }
 
 private:
     static constexpr const char* kKey = "SOFTWARE\\NOVRA\\KIV3";

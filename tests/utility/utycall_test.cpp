@@ -5,6 +5,7 @@
 #include "tests/support/files.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/process.h"
+#include "tests/support/utilityharness.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -13,47 +14,8 @@ namespace {
 
 using testsupport::BinFile;
 
-// Points utydll.dll's call record and its hold events at this test.
-class CUtilityHarness {
-public:
-    CUtilityHarness()
-    {
-        std::string prefix = "utydll_" + std::to_string(GetCurrentProcessId());
-        m_hEntered = CreateEventA(NULL, TRUE, FALSE, (prefix + "_entered").c_str());
-        m_hRelease = CreateEventA(NULL, TRUE, TRUE, (prefix + "_release").c_str());
-        SetEnvironmentVariableA("UTYDLL_RECORD", RecordPath().c_str());
-        SetEnvironmentVariableA("UTYDLL_HOLD", prefix.c_str());
-    }
-    ~CUtilityHarness()
-    {
-        Release();
-        SetEnvironmentVariableA("UTYDLL_RECORD", NULL);
-        SetEnvironmentVariableA("UTYDLL_HOLD", NULL);
-        CloseHandle(m_hEntered);
-        CloseHandle(m_hRelease);
-    }
-    CUtilityHarness(const CUtilityHarness&) = delete;
-    CUtilityHarness& operator=(const CUtilityHarness&) = delete;
-
-    // Utilities run through at once, until Hold is called.
-    void Hold() { ResetEvent(m_hRelease); }
-    void Release() { SetEvent(m_hRelease); }
-    bool WaitEntered() { return WaitForSingleObject(m_hEntered, 30000) == WAIT_OBJECT_0; }
-    void ForgetEntered() { ResetEvent(m_hEntered); }
-
-    std::string Calls() const
-    {
-        std::string text;
-        testsupport::ReadTextFile(RecordPath(), &text);
-        return text;
-    }
-    std::string RecordPath() const { return m_dir.File("calls.txt"); }
-
-private:
-    testsupport::CTempDir m_dir;
-    HANDLE m_hEntered;
-    HANDLE m_hRelease;
-};
+using testsupport::CSemaphoreProbe;
+using testsupport::CUtilityHarness;
 
 std::string Command(const std::string& suffix)
 {
@@ -219,10 +181,14 @@ TEST(UtyCall, RequestWhileAUtilityRunsIsDropped)
     EXPECT_EQ("1|" + printer + "|||\n3|" + printer + "|||\n", harness.Calls());
 }
 
-TEST(UtyCall, WaitingModeWaitsForTheUtilityAndKeepsTheSemaphore)
+TEST(UtyCall, ShutdownWaitAnswersTheUtilityAndLeavesTheSemaphoreFree)
 {
     CUtilityHarness harness;
     harness.Hold();
+    // A window of this thread, which the wait must keep answering.
+    HWND hWnd = CreateWindowExA(0, "STATIC", "utility wait", 0, 0, 0, 0, 0, NULL, NULL, NULL, NULL);
+    ASSERT_TRUE(hWnd != NULL);
+    harness.NotifyWindow(hWnd);
     CUtyCall call;
     std::string printer = PrinterName("Uty Printer");
     call.StartUtyCall(printer.c_str(), Command(" /U2").c_str());
@@ -234,12 +200,39 @@ TEST(UtyCall, WaitingModeWaitsForTheUtilityAndKeepsTheSemaphore)
     });
     EXPECT_TRUE(call.CheckUtyCall(1));
     releaser.join();
-    // The utility had returned: the worker gave the semaphore back and the wait took it.
-    EXPECT_EQ("2|" + printer + "|||\n", harness.Calls());
-    EXPECT_FALSE(call.CheckUtyCall(0));
-    HANDLE hLastWorker = call.m_hThread;
+    EXPECT_EQ("2|" + printer + "|||\nanswered\n", harness.Calls());
+    EXPECT_TRUE(CSemaphoreProbe(printer).IsFree());
+    EXPECT_TRUE(call.CheckUtyCall(0));
+    DestroyWindow(hWnd);
+}
+
+TEST(UtyCall, ShutdownWaitEndsAtItsLimitAndGivesTheHoldBackOnce)
+{
+    testsupport::CLogCapture log;
+    CUtilityHarness harness;
+    harness.Hold();
+    CUtyCall call;
+    std::string printer = PrinterName("Uty Printer");
     call.StartUtyCall(printer.c_str(), Command(" /U2").c_str());
-    EXPECT_EQ(hLastWorker, call.m_hThread);
+    ASSERT_TRUE(harness.WaitEntered());
+    HANDLE hWorker = call.m_hThread;
+
+    EXPECT_FALSE(call.WaitUtyCallEnd(200));
+    EXPECT_TRUE(log.HasLine("CUtyCall::WaitUtyCallEnd : utility still executing, not waited for"));
+    // The worker still runs: it counts as executing, and no request may overwrite what it reads.
+    EXPECT_FALSE(call.CheckUtyCall(0));
+    call.StartUtyCall(printer.c_str(), Command(" /U3").c_str());
+    EXPECT_EQ(hWorker, call.m_hThread);
+    EXPECT_EQ(2, call.m_nUtyID);
+    // Given back for the worker: another process takes it.
+    CSemaphoreProbe other(printer);
+    ASSERT_TRUE(other.Take());
+
+    harness.Release();
+    ASSERT_TRUE(WaitWorker(call));
+    EXPECT_FALSE(other.IsFree()) << "the worker gave back the other process's hold";
+    EXPECT_TRUE(other.GiveBack());
+    EXPECT_EQ("2|" + printer + "|||\n", harness.Calls());
 }
 
 TEST(UtyCall, BackslashesOfANetworkPrinterBecomeSlashes)

@@ -46,7 +46,8 @@ public:
                 LPVOID pParam);
     int StartUp();
     BOOL DuplicationChk();
-    BOOL LoadRegSet();
+    // REGSET_ON, REGSET_OFF, or REGSET_UNKNOWN when no switch could be read.
+    int LoadRegSet();
     BOOL LoadResDll(const char* pszPath);
     BOOL SetTrayIcon(int nIndex, BOOL fAdd);
     BOOL OnReloadIcon(WPARAM wParam, LPARAM lParam);
@@ -109,6 +110,7 @@ public:
     UINT m_nPrnCheckTime;
     int m_nExMenuCount;
     UINT_PTR m_nMaskTimer;
+    int m_fPrinterRemoved;  // the removal check has cleaned up after the deleted printer
 };
 
 // The one frame; null until the application has created it.

@@ -188,13 +188,19 @@ private:
     std::string m_file;
 };
 
+// A new printer with its icon switched on in its target key and its monitoring
+// switched off; false when it could not be set up.
+bool MonitoringOffPrinter(const std::string& printer, char* pszTarget)
+{
+    return CreateTarget(printer.c_str(), 0, pszTarget, MAX_PATH) == 0 &&
+           RegSetDword(HKEY_CURRENT_USER, pszTarget, "TrayIconEnable", 1) && SetPrinterDword(printer, "KIVSetting", 1);
+}
+
 TEST_F(AgentProgram, PrinterWithMonitoringOffLosesRunValueFileAndIcon)
 {
     const std::string printer = NewPrinter("TA Agent Printer Off");
     char szTarget[MAX_PATH] = "";
-    ASSERT_EQ(0, CreateTarget(printer.c_str(), 0, szTarget, MAX_PATH));
-    ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", 1));
-    ASSERT_TRUE(SetPrinterDword(printer, "KIVSetting", 1));
+    ASSERT_TRUE(MonitoringOffPrinter(printer, szTarget));
     CRunRegistration run(printer);
 
     DWORD dwExit = 99;
@@ -217,9 +223,7 @@ TEST_F(AgentProgram, PrinterWithMonitoringOffTakesOnlyWhatIsItsOwn)
 {
     const std::string printer = NewPrinter("TA Agent Printer Shared Name");
     char szTarget[MAX_PATH] = "";
-    ASSERT_EQ(0, CreateTarget(printer.c_str(), 0, szTarget, MAX_PATH));
-    ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", 1));
-    ASSERT_TRUE(SetPrinterDword(printer, "KIVSetting", 1));
+    ASSERT_TRUE(MonitoringOffPrinter(printer, szTarget));
     CTempDir otherFolder;
     const std::string otherFile = otherFolder.File("sync.cfg");
     const std::string otherCommand = "\"C:\\Tools\\sync.exe\" /F \"" + otherFile + "\"";

@@ -118,6 +118,9 @@ protected:
             Outcome outcome = Run(static_cast<Scenario>(s), plan);
             s_counts[s] = ReadFaultRecord(plan.recordPath);
             s_fReady = outcome.fUp == (s != SWITCHED_OFF) && outcome.violations.empty();
+            s_unready = std::string(kScenarioNames[s]) + (outcome.fUp ? ": up" : ": not up");
+            for (const std::string& violation : outcome.violations)
+                s_unready += "; " + violation;
         }
     }
     static void TearDownTestSuite()
@@ -157,6 +160,8 @@ protected:
                 agent.Send(WM_TIMER, IDT_MASKCHECK, 0);
             }
             nHandleGrowth = CountHandles(agent.Process()) - nBefore;
+            outcome.fEnded = agent.Close();
+        } else if (hWnd != NULL && IsFirstStart(scenario)) {
             outcome.fEnded = agent.Close();
         } else if (hWnd != NULL) {
             s_driver->DeletePrinter(kPrinter);
@@ -266,18 +271,20 @@ protected:
 
     static std::unique_ptr<CAgentDriver> s_driver;
     static bool s_fReady;
+    static std::string s_unready;  // the scenario that stopped the readiness check, and why
     static FaultRecord s_counts[SCENARIO_COUNT];
     static CTempDir s_records;
 };
 
 std::unique_ptr<CAgentDriver> AgentFaults::s_driver;
 bool AgentFaults::s_fReady = false;
+std::string AgentFaults::s_unready;
 FaultRecord AgentFaults::s_counts[SCENARIO_COUNT];
 CTempDir AgentFaults::s_records;
 
 TEST_P(AgentFaults, EveryRunEndsCleanAndKeepsTheRegistration)
 {
-    ASSERT_TRUE(s_fReady) << "the agent does not start and stop cleanly without faults";
+    ASSERT_TRUE(s_fReady) << "the agent does not start and stop cleanly without faults: " << s_unready;
     const std::string& function = GetParam();
     Row& row = g_table[function];
     row.fImported = s_counts[RUNNING].imported[function];

@@ -24,6 +24,7 @@
 #include "statusmap/rtltext.h"
 #include "statusmap/statusmap.h"
 #include <stdlib.h>
+#include <string.h>
 
 static_assert(sizeof(void*) != 4 || sizeof(NOTIFYICONDATAA) == TRAY_NID_SIZE,
               "the 32-bit program hands the shell the icon record with guidItem");
@@ -68,15 +69,21 @@ HWND WindowFromMap(DWORD dwWindow)
     return reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<LONG>(dwWindow)));
 }
 
-// A resource DLL that is not there is a fact only when its path names no file,
-// or when the profile, which could be read, has no resource DLL of any language
-// beside it. An empty path otherwise means a lookup of the installation data
-// failed this once, and a DLL that is there but does not load tells nothing
-// about the printer.
+// A resource DLL that is not there is a fact only when its path in the
+// installation folder names no file, or when the profile, which could be read,
+// has no resource DLL of any language beside it. A path in the current folder
+// stands for an installation folder that could not be looked up this once; an
+// empty path means a lookup of the installation data failed; and a DLL that is
+// there but does not load tells nothing about the printer.
 BOOL IsResDllMissing(const CMainFrame& frame)
 {
-    if (frame.m_szResDllPath[0] != '\0')
+    if (frame.m_szResDllPath[0] != '\0') {
+        char szDir[MAX_PATH] = "";
+        if (!GetInstallPath(szDir, MAX_PATH, frame.m_szDriverName, frame.m_szModelID, frame.m_szPrinterName) ||
+            _strnicmp(frame.m_szResDllPath, szDir, strlen(szDir)) != 0)
+            return FALSE;
         return !FileExists(frame.m_szResDllPath);
+    }
     char szSection[MAX_PATH] = "";
     DWORD cchSection = MAX_PATH;
     return ChooseLanguageSection(szSection, &cchSection, frame.m_szDatPath) >= 0 && szSection[0] == '\0';

@@ -279,7 +279,8 @@ TEST_F(FrameStartUp, ResourceDllThatIsMissingRefusesButOneThatDoesNotLoadEndsQui
 
 // Without an installation folder the resource DLL is the current folder's: one
 // of the same name elsewhere on the DLL search path (beside the test program
-// stands one) is neither loaded nor taken for it.
+// stands one) is neither loaded nor taken for it. Its absence there is no fact
+// about the printer: the folder may only have failed to be looked up.
 TEST_F(FrameStartUp, WithoutInstallFolderTheResourceDllIsTheCurrentFoldersOnly)
 {
     ASSERT_TRUE(PathExists(BinFile("resdll.dll")));
@@ -298,7 +299,7 @@ TEST_F(FrameStartUp, WithoutInstallFolderTheResourceDllIsTheCurrentFoldersOnly)
     SetCurrentDirectoryA(szCurrent);
 
     EXPECT_EQ(folder.File("resdll.dll"), missingPath);
-    EXPECT_EQ(STARTUP_REMOVE, nMissing) << "a DLL that is not where its path says is missing";
+    EXPECT_EQ(STARTUP_END, nMissing) << "not loaded from elsewhere; without an installation folder, not a fact";
     ASSERT_TRUE(fCopied);
     EXPECT_EQ(STARTUP_RUN, nPresent);
     EXPECT_TRUE(g_boxText.empty());

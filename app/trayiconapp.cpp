@@ -100,7 +100,7 @@ BOOL CTrayIconApp::InitInstance(const char* pszCmdLine, HINSTANCE hInstance)
     LogTextInt("MainFrame.StartUp() : Result", nResult);
     if (nResult == STARTUP_REMOVE) {
         DeleteStartupReg(cmdInfo.m_szPrinterName.c_str(), cmdInfo.m_szParamFile.c_str());
-        cmdInfo.DeleteParamFile(cmdInfo.m_szParamFile.c_str());
+        DeleteNamedParamFile(cmdInfo.m_szParamFile.c_str());
         frame.DisableIconReg();
     }
     if (nResult == STARTUP_REMOVE || nResult == STARTUP_END) {

@@ -23,10 +23,18 @@ public:
     void ExitInstance();
 
     // Removes the agent's value from the user's Run key: the value named like
-    // the printer, else the first whose data holds the parameter file's name.
+    // the printer, else the first whose data holds the parameter file's name;
+    // only a value that starts this program.
     void DeleteStartupReg(const char* pszPrinterName, const char* pszParamFile);
-    // Deletes the parameter file that the /F of a start-up value names.
+    // Deletes the parameter file that the /F of a start-up value names, when
+    // the value starts this program.
     void DelOldIconRegFile(HKEY hRoot, const char* pszSubKey, const char* pszEntry);
 };
+
+// TRUE when the command line starts this program (trayagent.exe or
+// trayagent-alt.exe, any letter case, quoted or not, with or without a folder).
+BOOL IsAgentCommandLine(const char* pszCommand);
+// Deletes a parameter file named by path, or by bare name in the temporary folder.
+void DeleteNamedParamFile(const char* pszFile);
 
 extern CTrayIconApp g_App;

@@ -56,3 +56,10 @@ enum {
     STARTUP_END = 0,      // end quietly
     STARTUP_RUN = 1,
 };
+
+// What the icon settings say about the icon.
+enum {
+    REGSET_UNKNOWN = -1,  // nothing that was read says on or off
+    REGSET_OFF = 0,       // a "TrayIconEnable" of 0 was read
+    REGSET_ON = 1,
+};

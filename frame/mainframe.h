@@ -46,7 +46,8 @@ public:
                 LPVOID pParam);
     int StartUp();
     BOOL DuplicationChk();
-    BOOL LoadRegSet();
+    // REGSET_ON, REGSET_OFF, or REGSET_UNKNOWN when no switch could be read.
+    int LoadRegSet();
     BOOL LoadResDll(const char* pszPath);
     BOOL SetTrayIcon(int nIndex, BOOL fAdd);
     BOOL OnReloadIcon(WPARAM wParam, LPARAM lParam);
@@ -112,6 +113,7 @@ public:
     // Set when the window is being destroyed: from then on the frame takes no
     // new work (commands, clicks, ticks, a second close).
     int m_fClosing;
+    int m_fPrinterRemoved;  // the removal check has cleaned up after the deleted printer
 };
 
 // The one frame; null until the application has created it.

@@ -7,8 +7,9 @@
 // parameter file, so it follows only from facts that were read: monitoring
 // switched off, a printer the spooler no longer knows, an icon switched off
 // where its settings could be read, a resource DLL that is not there. When the
-// spooler cannot answer (at logon it may not have started yet) start-up ends
-// quietly and the next logon tries again.
+// spooler cannot answer (at logon it may not have started yet), or the icon
+// switch could not be read or stands nowhere yet, start-up ends quietly and the
+// next logon tries again.
 #include "frame/mainframe.h"
 #include "app/boundedtext.h"
 #include "app/debuglog.h"
@@ -22,6 +23,8 @@
 #include "settings/targets.h"
 #include "statusmap/rtltext.h"
 #include "statusmap/statusmap.h"
+#include <stdlib.h>
+#include <string.h>
 
 static_assert(sizeof(void*) != 4 || sizeof(NOTIFYICONDATAA) == TRAY_NID_SIZE,
               "the 32-bit program hands the shell the icon record with guidItem");
@@ -66,18 +69,71 @@ HWND WindowFromMap(DWORD dwWindow)
     return reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<LONG>(dwWindow)));
 }
 
-// A resource DLL that is not there is a fact only when its path names no file,
-// or when the profile, which could be read, has no resource DLL of any language
-// beside it. An empty path otherwise means a lookup of the installation data
-// failed this once, and a DLL that is there but does not load tells nothing
-// about the printer.
+// A resource DLL that is not there is a fact only when its path in the
+// installation folder names no file, or when the profile, which could be read,
+// has no resource DLL of any language beside it. A path in the current folder
+// stands for an installation folder that could not be looked up this once; an
+// empty path means a lookup of the installation data failed; and a DLL that is
+// there but does not load tells nothing about the printer.
 BOOL IsResDllMissing(const CMainFrame& frame)
 {
-    if (frame.m_szResDllPath[0] != '\0')
+    if (frame.m_szResDllPath[0] != '\0') {
+        char szDir[MAX_PATH] = "";
+        if (!GetInstallPath(szDir, MAX_PATH, frame.m_szDriverName, frame.m_szModelID, frame.m_szPrinterName) ||
+            _strnicmp(frame.m_szResDllPath, szDir, strlen(szDir)) != 0)
+            return FALSE;
         return !FileExists(frame.m_szResDllPath);
+    }
     char szSection[MAX_PATH] = "";
     DWORD cchSection = MAX_PATH;
     return ChooseLanguageSection(szSection, &cchSection, frame.m_szDatPath) >= 0 && szSection[0] == '\0';
+}
+
+// The target key holds no icon switch, or cannot be opened.
+const int kSwitchAbsent = 2;
+
+// The icon switch of the printer's target key: REGSET_ON or REGSET_OFF as
+// read, kSwitchAbsent, or REGSET_UNKNOWN when the value is there but its read
+// failed. The picture is taken from the key when it opens.
+int ReadTargetSwitch(CMainFrame& frame)
+{
+    CKeyHandle key;
+    // An empty path would open HKEY_CURRENT_USER itself: no target key then.
+    LONG lResult = frame.m_szRegKey[0] == '\0' ? ERROR_FILE_NOT_FOUND
+                                               : RegOpenKeyExA(HKEY_CURRENT_USER, frame.m_szRegKey, 0, KEY_READ,
+                                                               key.Receive());
+    if (lResult != ERROR_SUCCESS) {
+        LogTextInt("CMainFrame::LoadRegSet : target key not opened, error", static_cast<int>(lResult));
+        return kSwitchAbsent;
+    }
+    DWORD dwIconSel = 0;
+    if (ReadRegDword(key.Get(), "TrayIconSelected", &dwIconSel))
+        frame.m_nIconSel = static_cast<int>(dwIconSel);
+    DWORD dwEnable = 0;
+    DWORD cb = sizeof(dwEnable);
+    lResult = RegQueryValueExA(key.Get(), "TrayIconEnable", NULL, NULL, reinterpret_cast<BYTE*>(&dwEnable), &cb);
+    if (lResult == ERROR_FILE_NOT_FOUND)
+        return kSwitchAbsent;
+    if (lResult != ERROR_SUCCESS) {
+        LogTextInt("CMainFrame::LoadRegSet : icon switch not read, error", static_cast<int>(lResult));
+        return REGSET_UNKNOWN;
+    }
+    return dwEnable != 0 ? REGSET_ON : REGSET_OFF;
+}
+
+// "TrayIconEnable" of the model's section in the profile: REGSET_UNKNOWN when
+// there is no profile, no such key, or no number in it.
+int ReadProfileSwitch(const char* pszModelID, const char* pszDatPath)
+{
+    if (pszDatPath[0] == '\0')
+        return REGSET_UNKNOWN;
+    char szValue[32] = "";
+    GetPrivateProfileStringA(pszModelID, "TrayIconEnable", "", szValue, sizeof(szValue), pszDatPath);
+    char* pszEnd = szValue;
+    long nValue = strtol(szValue, &pszEnd, 10);
+    if (pszEnd == szValue)
+        return REGSET_UNKNOWN;
+    return nValue != 0 ? REGSET_ON : REGSET_OFF;
 }
 
 // The menu and the icons have been made from the DLLs; they stay valid.
@@ -131,7 +187,10 @@ int CMainFrame::StartUp()
     // may just not have been readable this once. End without removing anything.
     if (!fProfile || m_szDatPath[0] == '\0')
         return STARTUP_END;
-    if (!LoadRegSet())
+    int nRegSet = LoadRegSet();
+    if (nRegSet == REGSET_UNKNOWN)
+        return STARTUP_END;
+    if (nRegSet == REGSET_OFF)
         return RemoveUnlessSpoolerSilent(m_szPrinterName);
     if (!LoadResDll(m_szResDllPath))
         return IsResDllMissing(*this) ? RemoveUnlessSpoolerSilent(m_szPrinterName) : STARTUP_END;
@@ -183,37 +242,26 @@ BOOL CMainFrame::DuplicationChk()
     return FALSE;
 }
 
-BOOL CMainFrame::LoadRegSet()
+int CMainFrame::LoadRegSet()
 {
     LogText("CMainFrame::LoadRegSet");
     char szPath[MAX_PATH] = "";
     OpenOrCreateTarget(m_szPrinterName, m_szPortName, m_szModelID, NULL, szPath, MAX_PATH, NULL);
     if (szPath[0] != '\0' && StringCchCopyA(m_szRegKey, MAX_PATH, szPath) != S_OK)
-        return FALSE;
-    CKeyHandle key;
-    // An empty path would open HKEY_CURRENT_USER itself: no target key then.
-    if (m_szRegKey[0] != '\0' &&
-        RegOpenKeyExA(HKEY_CURRENT_USER, m_szRegKey, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS) {
-        DWORD dwIconSel = 0;
-        if (ReadRegDword(key.Get(), "TrayIconSelected", &dwIconSel))
-            m_nIconSel = static_cast<int>(dwIconSel);
-        DWORD dwEnable = 0;
-        DWORD cb = sizeof(dwEnable);
-        LONG lRead = RegQueryValueExA(key.Get(), "TrayIconEnable", NULL, NULL, reinterpret_cast<BYTE*>(&dwEnable), &cb);
-        if (dwEnable == 0)
-            return FALSE;
-        if (lRead == ERROR_SUCCESS) {
-            GetResDllPath(m_szResDllPath, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName);
-            return TRUE;
-        }
+        return REGSET_UNKNOWN;
+    int nSwitch = ReadTargetSwitch(*this);
+    if (nSwitch == kSwitchAbsent) {
+        // A target without the value is one the printer DLL has not filled yet
+        // (a first start, or a port that never gets defaults): the profile decides.
+        nSwitch = ReadProfileSwitch(m_szModelID, m_szDatPath);
+        if (nSwitch != REGSET_UNKNOWN)
+            m_nIconSel = static_cast<int>(GetPrivateProfileIntA(m_szModelID, "TrayIconSelected", 0, m_szDatPath));
+        else
+            LogText("CMainFrame::LoadRegSet : no icon switch in the target key or the profile");
     }
-    if (m_szDatPath[0] != '\0') {
-        m_nIconSel = static_cast<int>(GetPrivateProfileIntA(m_szModelID, "TrayIconSelected", 0, m_szDatPath));
-        if (GetPrivateProfileIntA(m_szModelID, "TrayIconEnable", 0, m_szDatPath) == 0)
-            return FALSE;
-    }
-    GetResDllPath(m_szResDllPath, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName);
-    return TRUE;
+    if (nSwitch == REGSET_ON)
+        GetResDllPath(m_szResDllPath, MAX_PATH, m_szDriverName, m_szModelID, m_szPrinterName);
+    return nSwitch;
 }
 
 BOOL CMainFrame::LoadResDll(const char* pszPath)

@@ -10,7 +10,6 @@
 #include "installdata/instdatalookup.h"
 #include "settings/driversettings.h"
 #include "settings/printeropen.h"
-#include "settings/registrykey.h"
 #include "settings/targets.h"
 #include <string.h>
 
@@ -74,6 +73,10 @@ BOOL CMainFrame::ChkDelPrn()
 {
     LogText("CMainFrame::ChkDelPrn : start");
     LogTextStr("PrinterName", m_szPrinterName);
+    // The printer's things are removed once per agent: the teardown that
+    // follows a removal found by a tick or a click asks again.
+    if (m_fPrinterRemoved)
+        return 0;
     if (!m_UtyCall.CheckUtyCall(0))
         return 1;
 
@@ -101,15 +104,12 @@ BOOL CMainFrame::ChkDelPrn()
         KillTimer(m_hWnd, m_nPrnTimer);
         m_nPrnTimer = 0;
     }
+    m_fPrinterRemoved = 1;
     LogText("Delete Reg HKCU\\run");
     const int fByPort = m_szPrinterName[0] == '\0';
     const char* pszName = fByPort ? m_szPortName : m_szPrinterName;
     g_App.DelOldIconRegFile(HKEY_CURRENT_USER, RUN_KEY_PATH, pszName);
-    {
-        CRegistryKey runKey;
-        if (runKey.Open(HKEY_CURRENT_USER, RUN_KEY_PATH, KEY_ALL_ACCESS))
-            runKey.DeleteValue(pszName);
-    }
+    g_App.DeleteStartupReg(pszName, NULL);
     char szTarget[MAX_PATH] = {0};
     if (FindTarget(pszName, fByPort, szTarget, sizeof(szTarget)) == FIND_TARGET_FOUND)
         DeleteTargetKey(szTarget, fByPort);

@@ -14,9 +14,6 @@ namespace {
 const int kPathSize = MAX_PATH;
 const char kDriverKeyFormat[] = "Software\\NOVRA\\KIV3\\Driver\\%s";
 const char kProfileKeyPath[] = "Software\\NOVRA\\KIV3\\Profile";
-// Without an installation directory, DLLs are taken from the current directory
-// explicitly, never left to the DLL search order.
-const char kCurrentDirectory[] = ".\\";
 // A profile value of exactly this length counts as absent: it is the length a
 // 260-character read reports for a value that it had to cut.
 const DWORD kCutProfileValueLength = kPathSize - 2;
@@ -69,13 +66,31 @@ int GetExistingDriverFile(char* pszBuffer, int cchSize, const char* pszValueName
            pszBuffer[0] != '\0' && FileExists(pszBuffer);
 }
 
+// A last backslash that is a separator, not the second byte of a character.
+bool EndsWithSeparator(const char* pszPath, size_t cchPath)
+{
+    return cchPath > 0 && pszPath[cchPath - 1] == '\\' && CharPrevA(pszPath, pszPath + cchPath) == pszPath + cchPath - 1;
+}
+
+// The current directory as an absolute path ending with one backslash. A
+// relative DLL name would be looked for along the DLL search path, elsewhere
+// than where FileExists looks, so the directory is always named in full.
+bool GetCurrentDirectoryPath(char* pszDir)
+{
+    DWORD cchDir = GetCurrentDirectoryA(kPathSize, pszDir);
+    if (cchDir == 0 || cchDir >= kPathSize)
+        return false;
+    return EndsWithSeparator(pszDir, cchDir) || SUCCEEDED(StringCchCatA(pszDir, kPathSize, "\\"));
+}
+
 // The DLL's file name joined to the installation directory, or to the current directory without one.
 int JoinToInstallDir(char* pszBuffer, int cchSize, const char* pszFileName, const char* pszDriverName,
                      const char* pszModelID, const char* pszPrinterName)
 {
     char szDir[kPathSize] = {0};
-    if (!GetInstallPath(szDir, kPathSize, pszDriverName, pszModelID, pszPrinterName))
-        StringCchCopyA(szDir, kPathSize, kCurrentDirectory);
+    if (!GetInstallPath(szDir, kPathSize, pszDriverName, pszModelID, pszPrinterName) &&
+        !GetCurrentDirectoryPath(szDir))
+        return 0;
     return SUCCEEDED(StringCchPrintfA(pszBuffer, cchSize, "%s%s", szDir, pszFileName));
 }
 
@@ -196,7 +211,7 @@ int GetInstallPath(char* pszBuffer, int cchSize, const char* pszDriverName, cons
     if (!GetDriverSetting(szDir, kPathSize, "InstallPath", pszDriverName, pszModelID, pszPrinterName))
         return 0;
     size_t cchDir = strlen(szDir);
-    if (szDir[cchDir - 1] == '\\' && CharPrevA(szDir, szDir + cchDir) == szDir + cchDir - 1)
+    if (EndsWithSeparator(szDir, cchDir))
         szDir[cchDir - 1] = '\0';
     if (!FileExists(szDir))
         return 0;

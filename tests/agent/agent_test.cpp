@@ -172,7 +172,7 @@ public:
         : m_printer(printer), m_file(TempFolder() + "taagent-" + std::to_string(GetCurrentProcessId()) + ".prm")
     {
         WriteTextFile(m_file, PrinterSwitch(printer));
-        RegSetString(HKEY_CURRENT_USER, kRunKey, printer.c_str(), Arguments());
+        RegSetString(HKEY_CURRENT_USER, kRunKey, printer.c_str(), "\"" + BinFile("trayagent.exe") + "\" " + Arguments());
     }
     ~CRunRegistration() { DeleteFileA(m_file.c_str()); }
     std::string Arguments() const { return "/EF\"HKCU\" /F\"" + m_file + "\""; }
@@ -188,13 +188,19 @@ private:
     std::string m_file;
 };
 
+// A new printer with its icon switched on in its target key and its monitoring
+// switched off; false when it could not be set up.
+bool MonitoringOffPrinter(const std::string& printer, char* pszTarget)
+{
+    return CreateTarget(printer.c_str(), 0, pszTarget, MAX_PATH) == 0 &&
+           RegSetDword(HKEY_CURRENT_USER, pszTarget, "TrayIconEnable", 1) && SetPrinterDword(printer, "KIVSetting", 1);
+}
+
 TEST_F(AgentProgram, PrinterWithMonitoringOffLosesRunValueFileAndIcon)
 {
     const std::string printer = NewPrinter("TA Agent Printer Off");
     char szTarget[MAX_PATH] = "";
-    ASSERT_EQ(0, CreateTarget(printer.c_str(), 0, szTarget, MAX_PATH));
-    ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", 1));
-    ASSERT_TRUE(SetPrinterDword(printer, "KIVSetting", 1));
+    ASSERT_TRUE(MonitoringOffPrinter(printer, szTarget));
     CRunRegistration run(printer);
 
     DWORD dwExit = 99;
@@ -207,6 +213,43 @@ TEST_F(AgentProgram, PrinterWithMonitoringOffLosesRunValueFileAndIcon)
     EXPECT_EQ(0u, dwEnable);
     EXPECT_EQ(0, m_map.CountRecords(printer));
     EXPECT_TRUE(m_tray.Calls().empty());
+}
+
+// A printer named like another program's Run value: that value and the file
+// its command line names stay. The agent's own parameter file, named bare on
+// its command line, is the temporary folder's, not the one of that name in
+// the current folder.
+TEST_F(AgentProgram, PrinterWithMonitoringOffTakesOnlyWhatIsItsOwn)
+{
+    const std::string printer = NewPrinter("TA Agent Printer Shared Name");
+    char szTarget[MAX_PATH] = "";
+    ASSERT_TRUE(MonitoringOffPrinter(printer, szTarget));
+    CTempDir otherFolder;
+    const std::string otherFile = otherFolder.File("sync.cfg");
+    const std::string otherCommand = "\"C:\\Tools\\sync.exe\" /F \"" + otherFile + "\"";
+    ASSERT_TRUE(WriteTextFile(otherFile, "theirs"));
+    ASSERT_TRUE(RegSetString(HKEY_CURRENT_USER, kRunKey, printer.c_str(), otherCommand));
+    const std::string bareName = "taagent-bare-" + std::to_string(GetCurrentProcessId()) + ".prm";
+    ASSERT_TRUE(WriteTextFile(TempFolder() + bareName, PrinterSwitch(printer)));
+    CTempDir currentFolder;
+    ASSERT_TRUE(WriteTextFile(currentFolder.File(bareName), PrinterSwitch(printer)));
+
+    char szCurrent[MAX_PATH] = "";
+    ASSERT_NE(0u, GetCurrentDirectoryA(MAX_PATH, szCurrent));
+    ASSERT_TRUE(SetCurrentDirectoryA(currentFolder.Path().c_str()));
+    DWORD dwExit = 99;
+    bool fRan = RunAgent("/EF\"HKCU\" /F\"" + bareName + "\"", &dwExit);
+    SetCurrentDirectoryA(szCurrent);
+    ASSERT_TRUE(fRan);
+    EXPECT_EQ(0u, dwExit);
+    std::string value;
+    EXPECT_TRUE(RegReadString(HKEY_CURRENT_USER, kRunKey, printer.c_str(), &value));
+    EXPECT_EQ(otherCommand, value);
+    EXPECT_TRUE(PathExists(otherFile));
+    EXPECT_FALSE(PathExists(TempFolder() + bareName)) << "the agent's own file, in the temporary folder";
+    EXPECT_TRUE(PathExists(currentFolder.File(bareName))) << "a file of the same name elsewhere";
+    DeleteFileA((TempFolder() + bareName).c_str());
+    RegDeleteValueAt(HKEY_CURRENT_USER, kRunKey, printer.c_str());
 }
 
 TEST_F(AgentProgram, RunKeyStartKeepsItsRegistrationWhileThePrinterLives)

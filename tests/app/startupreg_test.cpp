@@ -101,6 +101,7 @@ TEST_F(StartupReg, ParameterFileNamedAfterSlashFIsDeleted)
         {"one quote", "trayagent.exe /F \"" + file, false},
         {"no quote", "trayagent.exe /F " + file, false},
         {"wildcard", "trayagent.exe /F \"" + dir.Path() + "\\Q_S*.tmp\"", false},
+        {"another program's value", "\"C:\\Tools\\sync.exe\" /F \"" + file + "\"", false},
         {"missing value", "", false},
     };
     for (const Case& c : cases) {
@@ -115,6 +116,81 @@ TEST_F(StartupReg, ParameterFileNamedAfterSlashFIsDeleted)
         EXPECT_EQ(!c.data.empty(), RegReadString(HKEY_CURRENT_USER, kRunKey, "TA Printer", &value));
         RegDeleteValueAt(HKEY_CURRENT_USER, kRunKey, "TA Printer");
     }
+}
+
+TEST(AgentCommandLine, OnlyCommandLinesThatStartThisProgramAreOurs)
+{
+    const struct {
+        const char* pszCommand;
+        BOOL fOurs;
+    } cases[] = {
+        {"trayagent.exe /F \"Q_S0001.tmp\"", TRUE},
+        {"\"C:\\Program Files\\NOVRA\\TrayAgent.EXE\" /EF \"HKCU\"", TRUE},
+        {"C:\\Program Files\\NOVRA\\trayagent-alt.exe /F x", TRUE},
+        {"  c:/tools/TRAYAGENT-ALT.EXE", TRUE},
+        {"\"trayagent.exe\"", TRUE},
+        {"C:\\Tools\\sync.exe trayagent.exe", FALSE},
+        {"rundll32.exe C:\\NOVRA\\trayagent.exe", FALSE},
+        {"\"C:\\Tools\\mytrayagent.exe\" /F x", FALSE},
+        {"C:\\trayagent.exe.old\\sync.exe /F", FALSE},
+        {"\"C:\\NOVRA\\trayagent.exe /F x", FALSE},
+        {"trayagent /F x", FALSE},
+        {"C:\\NOVRA\\trayagent.exe.lnk", FALSE},
+        {"", FALSE},
+        {NULL, FALSE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.fOurs, IsAgentCommandLine(c.pszCommand)) << (c.pszCommand != NULL ? c.pszCommand : "(null)");
+}
+
+TEST_F(StartupReg, ValuesOfOtherProgramsStay)
+{
+    SetRun("A Other", "\"C:\\Tools\\sync.exe\" /F \"Q_S0042.tmp\"");
+    SetRun("B Port", "trayagent-alt.exe /F \"Q_S0042.tmp\"");
+    SetRun("TA Printer", "C:\\Tools\\sync.exe /F \"Q_S0042.tmp\"");
+    m_app.DeleteStartupReg("TA Printer", "Q_S0042.tmp");
+    EXPECT_EQ((std::vector<std::string>{"A Other", "B Port", "TA Printer"}), RunValueNames());
+    // The search passes over the other program's value to this program's.
+    m_app.DeleteStartupReg("", "Q_S0042.tmp");
+    EXPECT_EQ((std::vector<std::string>{"A Other", "TA Printer"}), RunValueNames());
+}
+
+// Data longer than the search reads (256 bytes) ends it, as a value with empty data does.
+TEST_F(StartupReg, ValueTooLongToReadEndsTheSearch)
+{
+    SetRun("A Long", "trayagent.exe /F \"Q_S0042.tmp\" /X \"" + std::string(300, 'x') + "\"");
+    SetRun("B Port", "trayagent.exe /F \"Q_S0042.tmp\"");
+    ASSERT_EQ("A Long", RunValueNames().front()) << "the long value must be met first";
+    m_app.DeleteStartupReg("", "Q_S0042.tmp");
+    EXPECT_EQ((std::vector<std::string>{"A Long", "B Port"}), RunValueNames());
+}
+
+// A bare file name is the temporary folder's, where parameter files live,
+// even when the current folder holds a file of that name.
+TEST_F(StartupReg, BareParameterFileNameIsTheTemporaryFolders)
+{
+    const std::string name = "ta_startupreg_" + std::to_string(GetCurrentProcessId()) + ".prm";
+    const std::string inTemp = TempFolder() + name;
+    CTempDir current;
+    char szCurrent[MAX_PATH] = "";
+    ASSERT_NE(0u, GetCurrentDirectoryA(MAX_PATH, szCurrent));
+    ASSERT_TRUE(SetCurrentDirectoryA(current.Path().c_str()));
+    bool fWritten = WriteTextFile(inTemp, "ours") && WriteTextFile(current.File(name), "someone else's");
+    SetRun("TA Printer", "trayagent.exe /F \"" + name + "\"");
+    m_app.DelOldIconRegFile(HKEY_CURRENT_USER, kRunKey, "TA Printer");
+    bool fTempGone = !PathExists(inTemp);
+    bool fCurrentKept = PathExists(current.File(name));
+    ASSERT_TRUE(WriteTextFile(inTemp, "ours"));
+    DeleteNamedParamFile(name.c_str());
+    bool fTempGoneAgain = !PathExists(inTemp);
+    SetCurrentDirectoryA(szCurrent);
+    DeleteFileA(inTemp.c_str());
+
+    ASSERT_TRUE(fWritten);
+    EXPECT_TRUE(fTempGone);
+    EXPECT_TRUE(fCurrentKept);
+    EXPECT_TRUE(fTempGoneAgain);
+    EXPECT_TRUE(PathExists(current.File(name)));
 }
 
 } // namespace

@@ -36,8 +36,23 @@ public:
     }
     bool Ready() const { return m_fReady; }
     std::string InstallFile(const std::string& name) const { return m_install.File(name); }
+    // The installation data without "InstallPath": DLLs are then looked for in the current folder.
+    bool DropInstallPath()
+    {
+        return WriteInstallData({{"ModelID", Quoted("MODEL1")}, {"Profile", Quoted(m_profile)}});
+    }
+    // The installation data without "Profile": no profile path can be found.
+    bool DropProfile()
+    {
+        return WriteInstallData({{"ModelID", Quoted("MODEL1")}, {"InstallPath", Quoted(m_install.Path())}});
+    }
 
 private:
+    bool WriteInstallData(const InstDataValues& values)
+    {
+        return WriteTextFile(m_driver.InstalledFile("tastartup.dat"), InstallDataText(kDriver, values));
+    }
+
     CTempDir m_install;
     std::string m_profile;
     CScopedDriver m_driver;
@@ -153,29 +168,72 @@ TEST_F(FrameStartUp, RunsWithIconMenuAndTimersThenTearsDownTwiceHarmlessly)
     ::DestroyWindow(other->m_hWnd);
 }
 
-TEST_F(FrameStartUp, IconSwitchOfTheTargetKeyDecides)
+// The icon is switched off only by a "TrayIconEnable" of 0 that was read: from
+// the target key, or from the profile when the key holds no such value (a
+// first start before the printer DLL wrote its defaults). A value that cannot
+// be read, or one that stands nowhere, says nothing.
+TEST_F(FrameStartUp, IconSwitchIsOffOnlyWhereAZeroWasRead)
 {
     char szTarget[MAX_PATH] = "";
     ASSERT_EQ(0, CreateTarget(kPrinter, 0, szTarget, MAX_PATH));
     ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, szTarget, "TrayIconSelected", 1));
-    lstrcpyA(m_frame->m_szDatPath, m_driver.InstallFile("taprofile.ini").c_str());
-    // The profile says 1 for MODEL1; a target key that can be read has the last word.
+    const std::string profile = m_driver.InstallFile("taprofile.ini");
+    std::string good;
+    ASSERT_TRUE(ReadTextFile(profile, &good));
+    const std::string others = good.substr(good.find("[MODEL2]"));
+    lstrcpyA(m_frame->m_szDatPath, profile.c_str());
+    const DWORD kNoValue = 0xFFFFFFFF;
+    const DWORD kQword = 0xFFFFFFFE;  // a value of 8 bytes: it cannot be read into 4
     const struct {
         const char* pszCase;
-        int nEnable;  // -1: no value
-        BOOL fExpected;
-    } cases[] = {{"no value", -1, FALSE}, {"switched off", 0, FALSE}, {"switched on", 1, TRUE}};
+        DWORD dwTarget;
+        const char* pszProfile;  // the model's "TrayIconEnable" line, or none
+        int nExpected;
+        int nIconSel;  // the picture then chosen (-1: not looked at)
+    } cases[] = {
+        {"target on", 1, "TrayIconEnable=0", REGSET_ON, 1},
+        {"target off", 0, "TrayIconEnable=1", REGSET_OFF, 1},
+        {"target unreadable", kQword, "TrayIconEnable=1", REGSET_UNKNOWN, -1},
+        {"no target value, profile on", kNoValue, "TrayIconEnable=1", REGSET_ON, 2},
+        {"no target value, profile off", kNoValue, "TrayIconEnable=0", REGSET_OFF, 2},
+        {"no value anywhere", kNoValue, "", REGSET_UNKNOWN, -1},
+        {"no target value, profile not a number", kNoValue, "TrayIconEnable=off", REGSET_UNKNOWN, -1},
+    };
     for (const auto& c : cases) {
-        if (c.nEnable < 0)
-            RegDeleteValueAt(HKEY_CURRENT_USER, szTarget, "TrayIconEnable");
-        else
-            RegSetDword(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", static_cast<DWORD>(c.nEnable));
+        RegDeleteValueAt(HKEY_CURRENT_USER, szTarget, "TrayIconEnable");
+        if (c.dwTarget == kQword) {
+            const BYTE zeros[8] = {0};
+            ASSERT_TRUE(RegSetBinary(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", zeros, sizeof(zeros)));
+        } else if (c.dwTarget != kNoValue) {
+            ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", c.dwTarget));
+        }
+        ASSERT_TRUE(WriteTextFile(profile, std::string("[MODEL1]\r\nTrayIconSelected=2\r\n") + c.pszProfile +
+                                               "\r\n\r\n" + others));
         m_frame->m_nIconSel = 0;
-        EXPECT_EQ(c.fExpected, m_frame->LoadRegSet()) << c.pszCase;
+        m_frame->m_szResDllPath[0] = '\0';
+        EXPECT_EQ(c.nExpected, m_frame->LoadRegSet()) << c.pszCase;
         EXPECT_STREQ(szTarget, m_frame->m_szRegKey) << c.pszCase;
-        EXPECT_EQ(1, m_frame->m_nIconSel) << c.pszCase;
+        if (c.nIconSel >= 0) {
+            EXPECT_EQ(c.nIconSel, m_frame->m_nIconSel) << c.pszCase;
+        }
+        EXPECT_EQ(c.nExpected == REGSET_ON ? m_driver.InstallFile("resdll.dll") : std::string(),
+                  m_frame->m_szResDllPath)
+            << c.pszCase;
     }
-    EXPECT_STREQ(m_driver.InstallFile("resdll.dll").c_str(), m_frame->m_szResDllPath);
+
+    // Start-up ends quietly on a switch that says nothing, and refuses on one that says off.
+    const struct {
+        DWORD dwTarget;
+        const char* pszProfile;
+        int nStartUp;
+    } starts[] = {{kNoValue, "", STARTUP_END}, {kNoValue, "TrayIconEnable=0", STARTUP_REMOVE}};
+    for (const auto& start : starts) {
+        RegDeleteValueAt(HKEY_CURRENT_USER, szTarget, "TrayIconEnable");
+        ASSERT_TRUE(WriteTextFile(profile, std::string("[MODEL1]\r\n") + start.pszProfile + "\r\n\r\n" + others));
+        EXPECT_EQ(start.nStartUp, m_frame->StartUp()) << start.pszProfile;
+        m_frame->DestroyWindow();
+    }
+    ASSERT_TRUE(WriteTextFile(profile, good));
 
     // Switched off where the application asks for it after a -1.
     EXPECT_TRUE(m_frame->DisableIconReg());
@@ -217,6 +275,46 @@ TEST_F(FrameStartUp, ResourceDllThatIsMissingRefusesButOneThatDoesNotLoadEndsQui
     g_boxText.clear();
     EXPECT_EQ(STARTUP_REMOVE, m_frame->StartUp());
     EXPECT_EQ(MSG_NO_FILE, g_boxText);
+}
+
+// Without an installation folder the resource DLL is the current folder's: one
+// of the same name elsewhere on the DLL search path (beside the test program
+// stands one) is neither loaded nor taken for it. Its absence there is no fact
+// about the printer: the folder may only have failed to be looked up.
+TEST_F(FrameStartUp, WithoutInstallFolderTheResourceDllIsTheCurrentFoldersOnly)
+{
+    ASSERT_TRUE(PathExists(BinFile("resdll.dll")));
+    ASSERT_TRUE(m_driver.DropInstallPath());
+    char szCurrent[MAX_PATH] = "";
+    ASSERT_NE(0u, GetCurrentDirectoryA(MAX_PATH, szCurrent));
+    CTempDir folder;
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
+    int nMissing = m_frame->StartUp();
+    std::string missingPath = m_frame->m_szResDllPath;
+    m_frame->DestroyWindow();
+    g_boxText.clear();
+    bool fCopied = CopyFileA(BinFile("resdll.dll").c_str(), folder.File("resdll.dll").c_str(), FALSE) != 0;
+    int nPresent = m_frame->StartUp();
+    m_frame->DestroyWindow();
+    SetCurrentDirectoryA(szCurrent);
+
+    EXPECT_EQ(folder.File("resdll.dll"), missingPath);
+    EXPECT_EQ(STARTUP_END, nMissing) << "not loaded from elsewhere; without an installation folder, not a fact";
+    ASSERT_TRUE(fCopied);
+    EXPECT_EQ(STARTUP_RUN, nPresent);
+    EXPECT_TRUE(g_boxText.empty());
+}
+
+// No profile path says nothing about the printer: the installation data may
+// just not have been readable this once. Start-up ends quietly, creating and
+// removing nothing.
+TEST_F(FrameStartUp, NoProfilePathEndsQuietly)
+{
+    ASSERT_TRUE(m_driver.DropProfile());
+    EXPECT_EQ(STARTUP_END, m_frame->StartUp());
+    EXPECT_STREQ("", m_frame->m_szDatPath);
+    EXPECT_TRUE(TargetOf(kPrinter).empty());
+    EXPECT_TRUE(g_boxText.empty());
 }
 
 } // namespace

@@ -61,6 +61,7 @@ public:
         return testsupport::RegReadString(HKEY_CURRENT_USER, kRunKey, m_name.c_str(), &value);
     }
     bool FileThere() const { return testsupport::PathExists(m_paramFile); }
+    const std::string& ParamFile() const { return m_paramFile; }
     bool TargetThere() const { return testsupport::RegKeyExists(HKEY_CURRENT_USER, m_targetPath); }
     bool AllThere() const { return RunValueThere() && FileThere() && TargetThere(); }
     bool NoneThere() const { return !RunValueThere() && !FileThere() && !TargetThere(); }
@@ -179,6 +180,30 @@ TEST_F(TimerTest, DeletedPrinterIsCleanedUpByTheMaskCheck)
         nPos = text.find("; " + line + "\r\n", nPos == std::string::npos ? 0 : nPos);
         EXPECT_NE(std::string::npos, nPos);
     }
+
+    // The teardown that follows asks again: the printer counts as gone, and
+    // nothing is removed or told a second time.
+    EXPECT_EQ(0, Frame().DestroyWindow());
+    EXPECT_EQ(0, Frame().ChkDelPrn());
+    EXPECT_EQ(std::string(kPrinter) + "\n", agent.ZendalCalls());
+    EXPECT_EQ(1u, Count(m_log.Text(), "Delete Reg HKCU\\run"));
+}
+
+// A printer named like another program's Run value: the removal check leaves
+// that value and the file its command line names, and removes the rest.
+TEST_F(TimerTest, RemovalCheckLeavesAnotherProgramsRunValue)
+{
+    ASSERT_TRUE(m_driver.Ready());
+    CRegistrations agent(kPrinter, 0);
+    ASSERT_TRUE(agent.Made());
+    ASSERT_TRUE(testsupport::RegSetString(HKEY_CURRENT_USER, kRunKey, kPrinter,
+                                          "\"C:\\Tools\\sync.exe\" /F \"" + agent.ParamFile() + "\""));
+    ASSERT_TRUE(testsupport::RemovePrinter(kPrinter));
+    EXPECT_EQ(0, Frame().ChkDelPrn());
+    EXPECT_TRUE(agent.RunValueThere());
+    EXPECT_TRUE(agent.FileThere());
+    EXPECT_FALSE(agent.TargetThere());
+    EXPECT_EQ(std::string(kPrinter) + "\n", agent.ZendalCalls());
 }
 
 TEST_F(TimerTest, PrinterCheckRearmsThenClosesWhenThePrinterIsGone)

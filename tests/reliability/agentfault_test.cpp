@@ -3,7 +3,10 @@
 // turn, while the agent starts from its logon registration (scenario
 // "running", printer present) or while its printer is deleted under it
 // (scenario "deleted"), or starts for a printer whose monitoring is switched
-// off, which removes its start-up registration (scenario "off"). Every run
+// off, which removes its start-up registration (scenario "off"), or starts
+// for the first time, with no target key yet (scenario "first"), or with no
+// target key and no printer DLL to give the new one its defaults, so that the
+// profile decides (scenario "nodefaults"). Every run
 // must end within its bound with exit code 0 and no crash, keep the
 // registration while the printer exists and is monitored (and the target key
 // always), leave no record of the dead agent in the map and no handle behind
@@ -27,8 +30,13 @@ const char kDriver[] = "RA Fault Driver";
 const char kPrinter[] = "RA Fault Printer";
 const DWORD kRegisteredBoundMs = 1000;  // a running agent is registered by now
 
-enum Scenario { RUNNING, DELETED, SWITCHED_OFF, SCENARIO_COUNT };
-const char* const kScenarioNames[] = {"running", "deleted", "off"};
+enum Scenario { RUNNING, DELETED, SWITCHED_OFF, FIRST_START, NO_DEFAULTS, SCENARIO_COUNT };
+const char* const kScenarioNames[] = {"running", "deleted", "off", "first", "nodefaults"};
+
+bool IsFirstStart(Scenario scenario)
+{
+    return scenario == FIRST_START || scenario == NO_DEFAULTS;
+}
 
 // One run: what happened, and the invariants it broke.
 struct Outcome {
@@ -44,7 +52,7 @@ struct Outcome {
 };
 
 struct Row {
-    long nCalls[SCENARIO_COUNT] = {0, 0, 0};
+    long nCalls[SCENARIO_COUNT] = {};
     bool fImported = false;
     std::vector<long> failedCalls[SCENARIO_COUNT];
     int nRuns = 0, nUp = 0, nUnregistered = 0, nQuiet = 0, nBox = 0, nNotFired = 0, nKept = 0, nStale = 0;
@@ -62,8 +70,9 @@ int CommandRounds()
 }
 
 // The calls to fail among nCalls. In the test command the first and the
-// last, and in the "running" scenario every call up to kEarlyCalls (the reads
-// of start-up, where a failure could cost the registration); in the full run
+// last, and in the "running" and first-start scenarios every call up to
+// kEarlyCalls (the reads of start-up, where a failure could cost the
+// registration); in the full run
 // every call, or kMaxFullCalls spread evenly. RELIABILITY_CALLS=6,7 fails
 // those calls only (to show one row's case again).
 std::vector<long> CallsToFail(long nCalls, Scenario scenario)
@@ -79,7 +88,8 @@ std::vector<long> CallsToFail(long nCalls, Scenario scenario)
         return calls;
     }
     if (!FullCounts()) {
-        long nEarly = scenario == RUNNING ? std::min(nCalls, kEarlyCalls) : std::min(nCalls, 1L);
+        bool fStartUpReads = scenario == RUNNING || IsFirstStart(scenario);
+        long nEarly = fStartUpReads ? std::min(nCalls, kEarlyCalls) : std::min(nCalls, 1L);
         for (long n = 1; n <= nEarly; ++n)
             calls.push_back(n);
         if (nCalls > nEarly)
@@ -108,6 +118,9 @@ protected:
             Outcome outcome = Run(static_cast<Scenario>(s), plan);
             s_counts[s] = ReadFaultRecord(plan.recordPath);
             s_fReady = outcome.fUp == (s != SWITCHED_OFF) && outcome.violations.empty();
+            s_unready = std::string(kScenarioNames[s]) + (outcome.fUp ? ": up" : ": not up");
+            for (const std::string& violation : outcome.violations)
+                s_unready += "; " + violation;
         }
     }
     static void TearDownTestSuite()
@@ -122,6 +135,11 @@ protected:
         Outcome outcome;
         s_driver->AddPrinter(kPrinter);
         s_driver->Register(kPrinter);
+        if (IsFirstStart(scenario))
+            s_driver->ForgetTarget(kPrinter);
+        const std::string printerDll = s_driver->InstallFile("taprn.dll");
+        if (scenario == NO_DEFAULTS)
+            DeleteFileA(printerDll.c_str());
         SetPrinterDword(kPrinter, "KIVSetting", scenario == SWITCHED_OFF ? 1 : 0);
         CMapHolder holder;
         CAgent agent(s_driver->RunCommandLine(kPrinter), &plan);
@@ -142,6 +160,8 @@ protected:
                 agent.Send(WM_TIMER, IDT_MASKCHECK, 0);
             }
             nHandleGrowth = CountHandles(agent.Process()) - nBefore;
+            outcome.fEnded = agent.Close();
+        } else if (hWnd != NULL && IsFirstStart(scenario)) {
             outcome.fEnded = agent.Close();
         } else if (hWnd != NULL) {
             s_driver->DeletePrinter(kPrinter);
@@ -179,7 +199,8 @@ protected:
             violate("lost the Run value");
         if (!fStartRemoved && !registration.fParamFile)
             violate("lost the parameter file");
-        if (!fPrinterGone && !registration.fTarget)
+        // A first start under a fault may not get as far as creating its target.
+        if (!fPrinterGone && !IsFirstStart(scenario) && !registration.fTarget)
             violate("lost the target key");
         if (fPrinterGone && outcome.fEnded && !outcome.fFired && !registration.None())
             violate("kept a registration of its deleted printer");
@@ -188,6 +209,8 @@ protected:
         if (scenario == SWITCHED_OFF && !outcome.fFired && (registration.fRunValue || registration.fParamFile))
             violate("kept the start-up registration of a printer whose monitoring is switched off");
         SetPrinterDword(kPrinter, "KIVSetting", 0);
+        if (scenario == NO_DEFAULTS)
+            CopyFileA(BinFile("prndll.dll").c_str(), printerDll.c_str(), FALSE);
         return outcome;
     }
 
@@ -212,11 +235,11 @@ protected:
         if (g_table.empty())
             return;
         out << "\nInjected faults (" << (FullCounts() ? "every call, at most 100 spread evenly" : "calls 1 to 8 and the last")
-            << "; scenarios running | deleted | off)\n";
+            << "; scenarios running | deleted | off | first | nodefaults)\n";
         out << "up: ran and was registered; unreg: ran without a map record; quiet: ended by itself with 0;\n"
                "box: showed a message box; miss: the call failed was not reached; kept: registration intact;\n"
                "stale: its map record stayed (only when the view of its shutdown was refused)\n";
-        out << "function            calls seen      calls failed (running | deleted | off)     runs  up    unreg quiet box   "
+        out << "function            calls seen            calls failed (running | deleted | off | first | nodefaults)  runs  up    unreg quiet box   "
                "miss  kept  stale violations\n";
         for (const auto& entry : g_table) {
             const Row& row = entry.second;
@@ -224,13 +247,15 @@ protected:
             line.setf(std::ios::left);
             line.width(20);
             line << entry.first;
-            line.width(16);
-            line << (row.fImported ? std::to_string(row.nCalls[RUNNING]) + "/" + std::to_string(row.nCalls[DELETED]) +
-                                         "/" + std::to_string(row.nCalls[SWITCHED_OFF])
-                                   : std::string("not imported"));
-            line.width(43);
-            line << Calls(row.failedCalls[RUNNING]) + " | " + Calls(row.failedCalls[DELETED]) + " | " +
-                        Calls(row.failedCalls[SWITCHED_OFF]);
+            std::string seen, failed;
+            for (int s = 0; s < SCENARIO_COUNT; ++s) {
+                seen += (s == 0 ? "" : "/") + std::to_string(row.nCalls[s]);
+                failed += (s == 0 ? "" : " | ") + Calls(row.failedCalls[s]);
+            }
+            line.width(22);
+            line << (row.fImported ? seen : std::string("not imported"));
+            line.width(57);
+            line << failed;
             for (int n : {row.nRuns, row.nUp, row.nUnregistered, row.nQuiet, row.nBox, row.nNotFired, row.nKept,
                           row.nStale}) {
                 line.width(6);
@@ -246,18 +271,20 @@ protected:
 
     static std::unique_ptr<CAgentDriver> s_driver;
     static bool s_fReady;
+    static std::string s_unready;  // the scenario that stopped the readiness check, and why
     static FaultRecord s_counts[SCENARIO_COUNT];
     static CTempDir s_records;
 };
 
 std::unique_ptr<CAgentDriver> AgentFaults::s_driver;
 bool AgentFaults::s_fReady = false;
+std::string AgentFaults::s_unready;
 FaultRecord AgentFaults::s_counts[SCENARIO_COUNT];
 CTempDir AgentFaults::s_records;
 
 TEST_P(AgentFaults, EveryRunEndsCleanAndKeepsTheRegistration)
 {
-    ASSERT_TRUE(s_fReady) << "the agent does not start and stop cleanly without faults";
+    ASSERT_TRUE(s_fReady) << "the agent does not start and stop cleanly without faults: " << s_unready;
     const std::string& function = GetParam();
     Row& row = g_table[function];
     row.fImported = s_counts[RUNNING].imported[function];
@@ -290,5 +317,65 @@ TEST_P(AgentFaults, EveryRunEndsCleanAndKeepsTheRegistration)
 
 INSTANTIATE_TEST_SUITE_P(EachFunction, AgentFaults, ::testing::ValuesIn(FaultFunctions()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The waits of start-up, as the agent asks for them (read from the fault
+// injection's record of its Sleep calls, never timed): 2000 ms after a start
+// from the machine's Run key, else 100 ms and 1500 ms more while another
+// agent's window exists, except with /R.
+class AgentStartDelay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_driver.reset(new CAgentDriver("RA Delay Driver", "radelay"));
+        s_fReady = s_driver->Ready() && s_driver->AddPrinter(kDelayPrinter) && s_driver->AddPrinter(kOtherPrinter);
+    }
+    static void TearDownTestSuite() { s_driver.reset(); }
+
+    // The waits of one start with these arguments, up to the end of start-up
+    // (waits of 100 ms and more: those of the run time's own locks are shorter).
+    std::vector<long> StartUpWaits(const std::string& arguments)
+    {
+        FaultPlan plan;
+        plan.recordPath = m_records.File("delay.txt");
+        CAgent agent("\"" + AgentExe() + "\" " + arguments, &plan);
+        if (!agent.Started())
+            return {-1};
+        if (agent.WaitIdleWindow() != NULL)
+            agent.Close();
+        else
+            agent.WaitEnd();
+        std::vector<long> waits;
+        for (long nMs : ReadFaultRecord(plan.recordPath).sleeps) {
+            if (nMs >= 100)
+                waits.push_back(nMs);
+        }
+        return waits;
+    }
+
+    static constexpr const char* kDelayPrinter = "RA Delay Printer";
+    static constexpr const char* kOtherPrinter = "RA Delay Other Printer";
+    static std::unique_ptr<CAgentDriver> s_driver;
+    static bool s_fReady;
+    CTempDir m_records;
+};
+
+std::unique_ptr<CAgentDriver> AgentStartDelay::s_driver;
+bool AgentStartDelay::s_fReady = false;
+
+TEST_F(AgentStartDelay, WaitsFollowTheStartAndOtherAgents)
+{
+    ASSERT_TRUE(s_fReady);
+    const std::string printer = std::string("/P \"") + kDelayPrinter + "\"";
+    EXPECT_EQ(std::vector<long>{100}, StartUpWaits(printer)) << "alone";
+    EXPECT_EQ(std::vector<long>{2000}, StartUpWaits("/EF \"HKLM\" " + printer)) << "from the machine's Run key";
+
+    // Another printer's agent runs: its window makes a start wait longer.
+    CAgent other("\"" + AgentExe() + "\" /P \"" + kOtherPrinter + "\"");
+    ASSERT_NE(nullptr, other.WaitUp(kOtherPrinter));
+    EXPECT_EQ((std::vector<long>{100, 1500}), StartUpWaits(printer)) << "beside another agent";
+    EXPECT_EQ(std::vector<long>{2000}, StartUpWaits("/EF \"HKLM\" " + printer)) << "from the machine's Run key";
+    EXPECT_EQ(std::vector<long>{100}, StartUpWaits("/R " + printer)) << "with /R";
+    EXPECT_TRUE(other.Close());
+}
 
 } // namespace

@@ -190,9 +190,14 @@ void CAgentDriver::Unregister(const std::string& printer)
 {
     RegDeleteValueAt(HKEY_CURRENT_USER, kRunKey, printer.c_str());
     DeleteFileA(ParamFile(printer).c_str());
+    ForgetTarget(printer);
+}
+
+void CAgentDriver::ForgetTarget(const std::string& printer)
+{
     char szTarget[MAX_PATH] = {0};
-    if (FindTarget(printer.c_str(), 0, szTarget, MAX_PATH) == 0)
-        DeleteKeyTree(szTarget);
+    while (FindTarget(printer.c_str(), 0, szTarget, MAX_PATH) == 0 && DeleteKeyTree(szTarget) == 0) {
+    }
 }
 
 std::vector<MapRecord> ReadMap()

@@ -63,6 +63,8 @@ public:
     bool Register(const std::string& printer);
     Registration RegistrationOf(const std::string& printer) const;
     void Unregister(const std::string& printer);
+    // Deletes the printer's target key, as before its agent's first start.
+    void ForgetTarget(const std::string& printer);
     // The command line of the printer's Run value.
     std::string RunCommandLine(const std::string& printer, bool fAlt = false) const;
     std::string ParamFile(const std::string& printer) const;

@@ -88,7 +88,7 @@ protected:
         EXPECT_TRUE(s_driver->Restore());
     }
 
-    // Starts an agent for the printer and closes it when it runs. "up"
+    // Starts an agent for the printer from its logon registration and closes it when it runs. "up"
     // (registered, closed with 0), "unregistered" (ran without a map record,
     // closed with 0), "ended" (ended by itself with 0), or what went wrong.
     // Each start begins registered with the icon on (unless told otherwise),
@@ -100,7 +100,7 @@ protected:
             return "not registered";
         CMapHolder holder;
         DWORD dwStart = GetTickCount();
-        CAgent agent("\"" + AgentExe() + "\" /P \"" + kPrinter + "\"");
+        CAgent agent(s_driver->RunCommandLine(kPrinter));
         if (!agent.Started())
             return "not started";
         HWND hWnd = agent.WaitIdleWindow();
@@ -119,6 +119,16 @@ protected:
         if (!MapRecordsOf(kPrinter).empty())
             return "left its map record";
         return fUp ? "up" : hWnd != NULL ? "unregistered" : "ended";
+    }
+
+    // The logon registration is whole and the icon not switched off: what a
+    // start-up result of -1 would have removed or switched off.
+    static bool RegistrationKept()
+    {
+        char szTarget[MAX_PATH] = {0};
+        DWORD dwEnable = 1;
+        return s_driver->RegistrationOf(kPrinter).All() && FindTarget(kPrinter, 0, szTarget, MAX_PATH) == 0 &&
+               !(RegReadDword(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", &dwEnable) && dwEnable == 0);
     }
 
     static std::unique_ptr<CAgentDriver> s_driver;
@@ -146,6 +156,8 @@ TEST_F(AgentHostileFiles, SpoiledDriverFilesStartOrEndQuietly)
             ++outcomes[outcome];
             dwLongest = std::max(dwLongest, dwMs);
             EXPECT_TRUE(outcome == "up" || outcome == "ended") << target << " " << kind << ": " << outcome;
+            // Its icon switched on in the target key, no file of the driver says "off".
+            EXPECT_TRUE(RegistrationKept()) << target << " " << kind << ": " << outcome;
             std::cout << target.substr(target.rfind('\\') + 1) << " " << kind << ": " << outcome << " after " << dwMs
                       << " ms\n";
             ASSERT_TRUE(WriteTextFile(target, good));
@@ -161,6 +173,7 @@ TEST_F(AgentHostileFiles, ResourceDllWithoutTheMenuEndsQuietly)
 {
     ASSERT_TRUE(CopyFileA(BinFile("bmpdll.dll").c_str(), s_driver->InstallFile("resdll.dll").c_str(), FALSE));
     EXPECT_EQ("ended", StartAndClose());
+    EXPECT_TRUE(RegistrationKept());
 }
 
 TEST_F(AgentHostileFiles, HostileTargetValuesDoNotCrash)
@@ -174,12 +187,14 @@ TEST_F(AgentHostileFiles, HostileTargetValuesDoNotCrash)
         ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, szTarget, "TrayIconSelected", dwSelected));
         std::string outcome = StartAndClose();
         EXPECT_TRUE(outcome == "up" || outcome == "ended") << "TrayIconSelected " << dwSelected << ": " << outcome;
+        EXPECT_TRUE(RegistrationKept()) << "TrayIconSelected " << dwSelected << ": " << outcome;
     }
     const BYTE oneByte = 1;
     ASSERT_TRUE(RegSetBinary(HKEY_CURRENT_USER, szTarget, "TrayIconSelected", &oneByte, 1));
     ASSERT_TRUE(RegSetString(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", "1"));
     std::string outcome = StartAndClose(NULL, NULL, false);
     EXPECT_TRUE(outcome == "up" || outcome == "ended") << "values of the wrong type: " << outcome;
+    EXPECT_TRUE(RegistrationKept()) << "values of the wrong type: " << outcome;
 }
 
 TEST_F(AgentHostileFiles, ProfileWithHostileNumbersDoesNotCrash)
@@ -195,6 +210,7 @@ TEST_F(AgentHostileFiles, ProfileWithHostileNumbersDoesNotCrash)
         ASSERT_TRUE(WriteTextFile(s_driver->ProfilePath(), std::string(pszProfile) + good.substr(good.find("[Language]"))));
         std::string outcome = StartAndClose();
         EXPECT_TRUE(outcome == "up" || outcome == "ended") << pszProfile << ": " << outcome;
+        EXPECT_TRUE(RegistrationKept()) << pszProfile << ": " << outcome;
         ASSERT_TRUE(WriteTextFile(s_driver->ProfilePath(), good));
     }
 }
@@ -208,6 +224,7 @@ TEST_F(AgentHostileFiles, MapFullOfGarbageGivesADefinedResult)
     std::vector<std::string> boxes;
     std::string outcome = StartAndClose(&boxes);
     EXPECT_TRUE(outcome == "up" || outcome == "unregistered" || outcome == "ended") << outcome;
+    EXPECT_TRUE(RegistrationKept()) << outcome;
     std::cout << "map full of garbage: " << outcome << ", " << boxes.size() << " message boxes\n";
 }
 
@@ -222,7 +239,11 @@ TEST_F(AgentHostileFiles, MapCreatedTooSmallByAnotherProgramGivesADefinedResult)
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hReady, kStartBoundMs));
     std::vector<std::string> boxes;
     std::string outcome = StartAndClose(&boxes);
-    EXPECT_TRUE(outcome == "up" || outcome == "ended") << outcome;
+    // A map that cannot be viewed whole is the map failing (result 2): the
+    // user is told, and start-up ends without removing anything.
+    EXPECT_EQ("ended", outcome);
+    EXPECT_EQ(std::vector<std::string>{std::string(MSG_CAPTION) + "|" + MSG_NO_MEMORY}, boxes);
+    EXPECT_TRUE(RegistrationKept()) << outcome;
     SetEvent(hQuit);
     EXPECT_TRUE(holder.WaitEnd());
     EXPECT_EQ(0u, holder.ExitCode());

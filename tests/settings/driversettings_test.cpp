@@ -181,12 +181,26 @@ TEST_F(DriverSettings, DllPathsJoinProfileNamesToInstallDirectory)
     EXPECT_EQ(0, GetPrnDllPath(small.Data(), small.Size(), kDriver, "MODEL1", kPrinter)) << "does not fit";
     EXPECT_TRUE(small.CanariesIntact());
 
-    // Without an installation directory: the current directory, named explicitly.
+    // Without an installation directory: the current directory as an absolute
+    // path, so that loading the DLL and testing for it look at the same file.
     InstDataValues values = m_driver.StandardValues();
     values[1].second = Quoted(m_driver.InstallFile("missing"));
     ASSERT_TRUE(m_driver.SetInstallData(values));
-    EXPECT_EQ(1, GetPrnDllPath(m_sz, sizeof(m_sz), kDriver, "MODEL1", kPrinter));
-    EXPECT_STREQ(".\\taprn.dll", m_sz);
+    char szCurrent[MAX_PATH] = "";
+    ASSERT_NE(0u, GetCurrentDirectoryA(MAX_PATH, szCurrent));
+    testsupport::CTempDir elsewhere;
+    const struct {
+        const char* pszCase;
+        std::string dir;      // the current directory
+        std::string expected;
+    } cases[] = {{"a folder", elsewhere.Path(), elsewhere.File("taprn.dll")}, {"a drive's root", "C:\\", "C:\\taprn.dll"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SetCurrentDirectoryA(c.dir.c_str())) << c.pszCase;
+        int nResult = GetPrnDllPath(m_sz, sizeof(m_sz), kDriver, "MODEL1", kPrinter);
+        SetCurrentDirectoryA(szCurrent);
+        EXPECT_EQ(1, nResult) << c.pszCase;
+        EXPECT_EQ(c.expected, m_sz) << c.pszCase;
+    }
 }
 
 TEST_F(DriverSettings, PrnDllOfCutLengthCountsAsAbsent)

@@ -72,7 +72,7 @@ bool LoadInto(HANDLE hProcess, const std::string& dllPath)
 const std::vector<std::string>& FaultFunctions()
 {
     static const std::vector<std::string> functions = {
-        "RegOpenKeyExA", "RegCreateKeyExA", "RegSetValueExA", "RegDeleteValueA", "OpenPrinterA", "GetPrinterDriverA",
+        "RegOpenKeyExA", "RegQueryValueExA", "RegCreateKeyExA", "RegSetValueExA", "RegDeleteValueA", "OpenPrinterA", "GetPrinterDriverA",
         "CreateFileMappingA", "MapViewOfFile", "CreateSemaphoreA", "LoadLibraryA", "CreateFileA", "ReadFile",
         "HeapAlloc", "SetTimer", "Shell_NotifyIconA", "CreateProcessA", "CreateWindowExA",
     };
@@ -134,6 +134,8 @@ FaultRecord ReadFaultRecord(const std::string& path)
             record.fEnded = true;
         } else if (first == "fired") {
             record.fired.push_back(std::stol(third));
+        } else if (first == "sleep") {
+            record.sleeps.push_back(std::stol(second));
         } else if (!second.empty()) {
             record.calls[first] = std::stol(second);
             record.imported[first] = third == "imported";

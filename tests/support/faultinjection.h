@@ -37,6 +37,7 @@ struct FaultRecord {
     std::map<std::string, long> calls;
     std::map<std::string, bool> imported;
     std::vector<long> fired;     // the calls that were failed
+    std::vector<long> sleeps;    // the milliseconds of each Sleep, in order
 };
 
 FaultRecord ReadFaultRecord(const std::string& path);

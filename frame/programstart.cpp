@@ -20,20 +20,24 @@ BOOL IsExistingFile(const char* pszPath)
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-BOOL IsExeAt(const char* p)
-{
-    const size_t cchExe = sizeof(kExe) - 1;
-    return _strnicmp(p, kExe, cchExe) == 0 && (p[cchExe] == '\0' || IsBlank(p[cchExe]));
-}
-
 // Characters that no file name holds, and a colon after the drive's.
 BOOL IsOutsideFileNames(const char* pszText, const char* p)
 {
-    return strchr("/*?\"<>|", *p) != NULL || (*p == ':' && p - pszText != 1);
+    return (*p != '\0' && strchr("/*?\"<>|", *p) != NULL) || (*p == ':' && p - pszText != 1);
+}
+
+// An ".exe" that ends a file name: followed by a blank, a tab, the end of the
+// text or a character that no file name holds (the bar of "prog.exe|/x").
+BOOL IsExeAt(const char* pszText, const char* p)
+{
+    const size_t cchExe = sizeof(kExe) - 1;
+    const char* pAfter = p + cchExe;
+    return _strnicmp(p, kExe, cchExe) == 0 &&
+           (*pAfter == '\0' || IsBlank(*pAfter) || IsOutsideFileNames(pszText, pAfter));
 }
 
 // The end of the program path that an unquoted command names: its first
-// ".exe" followed by a blank, a tab or the end of the text. Null when the
+// ".exe" that ends a file name. Null when the
 // text before such an ".exe" cannot be a file name: the ".exe" then stands in
 // an argument (/in C:\setup.exe) and the command names no ".exe" program.
 const char* FindProgramEnd(const char* pszCommand)
@@ -41,7 +45,7 @@ const char* FindProgramEnd(const char* pszCommand)
     for (const char* p = pszCommand; *p != '\0'; p = CharNextA(p)) {
         if (IsOutsideFileNames(pszCommand, p))
             return NULL;
-        if (IsExeAt(p))
+        if (IsExeAt(pszCommand, p))
             return p + sizeof(kExe) - 1;
     }
     return NULL;

@@ -31,6 +31,7 @@ TEST(ProgramFile, UnquotedExePathWithABlankNamesTheFileUnlessAnotherWouldStart)
         {"  " + upper + "\t/a", 1, upper},
         {program, 1, program},
         {dotted + "\\tool.exe /x", 1, dotted + "\\tool.exe"},
+        {dotted + "\\tool.exe|/x", 1, dotted + "\\tool.exe"},
         {"\"" + program + "\" /a", 1, ""},
         {"\"" + dir.File("ta missing.exe") + "\" /a", 1, ""},
         {"C:\\nospace\\x.exe /a b", 1, ""},
@@ -45,6 +46,7 @@ TEST(ProgramFile, UnquotedExePathWithABlankNamesTheFileUnlessAnotherWouldStart)
         {folder + "\\x.exe", 1, ""},
         // missing, and a shorter part names a file that would start instead
         {dir.File("ta missing.exe /a"), 0, ""},
+        {dir.File("ta missing.exe|/a"), 0, ""},
         {dir.File("ta data\\setup.exe"), 0, ""},
         {dir.File("my app.executables\\gone.exe"), 0, ""},
         {dir.File("ta " + std::string(260, 'x') + ".exe"), 0, ""},

@@ -25,6 +25,16 @@ CStr CollapseQuotePairs(const char* p, int cch)
     return text;
 }
 
+BOOL HasQuotePair(const char* p, int cch)
+{
+    for (const char* pQuote = static_cast<const char*>(memchr(p, '"', static_cast<size_t>(cch))); pQuote != NULL;
+         pQuote = static_cast<const char*>(memchr(pQuote + 1, '"', static_cast<size_t>(p + cch - pQuote - 1)))) {
+        if (pQuote + 1 < p + cch && pQuote[1] == '"')
+            return TRUE;
+    }
+    return FALSE;
+}
+
 // Whether the data, in upper case, holds a directory macro word. Data with bytes
 // beyond 7-bit ASCII is upper-cased by the C library, which knows the code page's
 // double-byte characters; 7-bit text folds the same either way.
@@ -120,7 +130,7 @@ CTextSpan CFieldCursor::NextSpan(CStr& scratch)
     if (fUnclosed)
         return MakeSpan(pField, 0);
     int cch = static_cast<int>((pEnd != NULL ? pEnd : m_pEnd) - pField);
-    if (FindInSpan(MakeSpan(pField, cch), "\"\"") < 0)
+    if (!HasQuotePair(pField, cch))
         return MakeSpan(pField, cch);
     scratch = CollapseQuotePairs(pField, cch);
     return SpanOf(scratch);

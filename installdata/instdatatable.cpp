@@ -246,7 +246,7 @@ InstValueRecord* ReadValueLine(CTextSpan value, const CParseContext& context, CR
     if (pRecord == NULL)
         return NULL;
     pRecord->m_szTag = context.pTags->Find(tag);
-    pRecord->m_szValueName = SpanText(valueName);
+    AssignSpan(pRecord->m_szValueName, valueName);
     pRecord->m_nType = nType;
     pRecord->m_szText = text;
     pRecord->m_nNumber = nNumber;
@@ -279,8 +279,8 @@ BOOL CInstDataTable::ParsePaths(CInstDataFile& file)
         InstPathRecord* pRecord = new (m_blocks) InstPathRecord;
         if (pRecord == NULL)
             continue;
-        pRecord->m_szTag = SpanText(tag);
-        pRecord->m_szKeyPath = SpanText(keyPath);
+        AssignSpan(pRecord->m_szTag, tag);
+        AssignSpan(pRecord->m_szKeyPath, keyPath);
         if (fill.AddTail(pRecord) == NULL)
             delete pRecord;
     }

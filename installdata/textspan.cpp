@@ -82,12 +82,18 @@ BOOL SpanHasHighBytes(CTextSpan span)
 CStr SpanText(CTextSpan span)
 {
     CStr text;
+    AssignSpan(text, span);
+    return text;
+}
+
+void AssignSpan(CStr& text, CTextSpan span)
+{
+    text.Empty();
     if (span.cch <= 0)
-        return text;
+        return;
     char* pBuf = text.GetBuffer(span.cch);
     if (pBuf == NULL)
-        return text;
+        return;
     memcpy(pBuf, span.p, static_cast<size_t>(span.cch));
     text.ReleaseBuffer(span.cch);
-    return text;
 }

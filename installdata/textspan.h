@@ -44,3 +44,5 @@ int FindInSpanNoCase(CTextSpan span, const char* pszWord);
 BOOL SpanHasHighBytes(CTextSpan span);
 // A copy of the span's bytes; empty when the copy cannot be had.
 CStr SpanText(CTextSpan span);
+// The same copy made in the string itself.
+void AssignSpan(CStr& text, CTextSpan span);

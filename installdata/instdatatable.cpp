@@ -1,8 +1,8 @@
 // Parsing an installation-data file into records and answering value queries.
 #include "installdata/instdatatable.h"
 #include "installdata/driverfiles.h"
-#include "installdata/heap.h"
 #include "installdata/osversion.h"
+#include "installdata/tagindex.h"
 #include <string.h>
 
 namespace {
@@ -11,7 +11,6 @@ const char kInstallSection[] = "Install";
 const char kPathKey[] = "REGPATH";
 const char kValueKey[] = "REGENTER";
 const char kRootPrefix[] = "HKEY_LOCAL_MACHINE\\";
-const int kMaxTagSlots = 1 << 24;
 
 CStr SystemDirectory()
 {
@@ -96,68 +95,6 @@ CStr JoinText(const CStr& directory, CTextSpan text)
     result.ReleaseBuffer(cchDirectory + text.cch);
     return result;
 }
-
-// The tags of the key-path records, for value records to share their text: a value
-// line's tag is nearly always one of them. Open addressing over a power-of-two
-// table at most half full; a table that cannot be had finds nothing.
-class CTagIndex {
-public:
-    explicit CTagIndex(CGuardedList& paths) : m_ppTags(NULL), m_nMask(0)
-    {
-        CListHold walk(paths);
-        int nSlots = 2;
-        while (nSlots < 2 * paths.GetCount() && nSlots < kMaxTagSlots)
-            nSlots *= 2;
-        if (nSlots < 2 * paths.GetCount())
-            return;
-        m_ppTags = static_cast<const CStr**>(HeapAllocZeroed(sizeof(const CStr*) * static_cast<SIZE_T>(nSlots)));
-        if (m_ppTags == NULL)
-            return;
-        m_nMask = static_cast<UINT>(nSlots - 1);
-        for (CListItem* pItem = walk.Next(); pItem != NULL; pItem = walk.Next())
-            Insert(static_cast<InstPathRecord*>(pItem)->m_szTag);
-    }
-    ~CTagIndex() { HeapFreeChecked(m_ppTags); }
-    CTagIndex(const CTagIndex&) = delete;
-    CTagIndex& operator=(const CTagIndex&) = delete;
-
-    // The tag's text, shared with the key-path record of that tag (letter case
-    // counting) where there is one, else a copy.
-    CStr Find(CTextSpan tag) const
-    {
-        const CStr** ppSlot = Slot(tag);
-        return ppSlot != NULL && *ppSlot != NULL ? **ppSlot : SpanText(tag);
-    }
-
-private:
-    static UINT Hash(CTextSpan text)
-    {
-        UINT nHash = 2166136261u;
-        for (int i = 0; i < text.cch; ++i)
-            nHash = (nHash ^ static_cast<unsigned char>(text.p[i])) * 16777619u;
-        return nHash;
-    }
-    // The slot that holds the tag, or the empty slot where it would go.
-    const CStr** Slot(CTextSpan tag) const
-    {
-        if (m_ppTags == NULL)
-            return NULL;
-        for (UINT n = Hash(tag) & m_nMask;; n = (n + 1) & m_nMask) {
-            const CStr* pTag = m_ppTags[n];
-            if (pTag == NULL || (pTag->GetLength() == tag.cch && memcmp(pTag->c_str(), tag.p, tag.cch) == 0))
-                return &m_ppTags[n];
-        }
-    }
-    void Insert(const CStr& tag)
-    {
-        const CStr** ppSlot = Slot(SpanOf(tag));
-        if (ppSlot != NULL && *ppSlot == NULL)
-            *ppSlot = &tag;
-    }
-
-    const CStr** m_ppTags;
-    UINT m_nMask;
-};
 
 // What a value line reads against: the driver's and the system's directories, the
 // running system's version and the tags of the key paths, found once for the whole parse.

@@ -6,54 +6,6 @@
 
 namespace {
 
-// Collects a line byte by byte into a CStr whose buffer grows by doubling, so that
-// a line of any length costs time in proportion to its length. A line whose buffer
-// cannot grow is given up whole rather than cut.
-class CLineCollector {
-public:
-    explicit CLineCollector(CStr& line) : m_line(line), m_pBuf(NULL), m_nLen(0), m_nCap(0), m_fFailed(FALSE) {}
-    void Append(char ch)
-    {
-        if (m_nLen == m_nCap && !Grow())
-            return;
-        m_pBuf[m_nLen++] = ch;
-    }
-    void Finish()
-    {
-        if (m_fFailed)
-            m_line.Empty();
-        else if (m_pBuf != NULL)
-            m_line.ReleaseBuffer(m_nLen);
-    }
-
-private:
-    BOOL Grow()
-    {
-        if (m_fFailed || m_nCap > 0x3FFFFFFF)
-            return Fail();
-        if (m_pBuf != NULL)
-            m_line.ReleaseBuffer(m_nLen);
-        int nCap = m_nCap < 128 ? 128 : m_nCap * 2;
-        char* pBuf = m_line.GetBuffer(nCap);
-        if (pBuf == NULL)
-            return Fail();
-        m_pBuf = pBuf;
-        m_nCap = nCap;
-        return TRUE;
-    }
-    BOOL Fail()
-    {
-        m_fFailed = TRUE;
-        return FALSE;
-    }
-
-    CStr& m_line;
-    char* m_pBuf;
-    int m_nLen;
-    int m_nCap;
-    BOOL m_fFailed;
-};
-
 // The cch bytes at p with each pair of adjacent double quotes made one, left to right.
 CStr CollapseQuotePairs(const char* p, int cch)
 {
@@ -71,6 +23,28 @@ CStr CollapseQuotePairs(const char* p, int cch)
     }
     text.ReleaseBuffer(nOut);
     return text;
+}
+
+BOOL HasQuotePair(const char* p, int cch)
+{
+    for (const char* pQuote = static_cast<const char*>(memchr(p, '"', static_cast<size_t>(cch))); pQuote != NULL;
+         pQuote = static_cast<const char*>(memchr(pQuote + 1, '"', static_cast<size_t>(p + cch - pQuote - 1)))) {
+        if (pQuote + 1 < p + cch && pQuote[1] == '"')
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// Whether the data, in upper case, holds a directory macro word. Data with bytes
+// beyond 7-bit ASCII is upper-cased by the C library, which knows the code page's
+// double-byte characters; 7-bit text folds the same either way.
+BOOL ContainsMacroWord(CTextSpan text)
+{
+    if (!SpanHasHighBytes(text))
+        return FindInSpanNoCase(text, "DRIVERDIR") >= 0 || FindInSpanNoCase(text, "SYSTEMDIR") >= 0;
+    CStr upper = SpanText(text);
+    upper.MakeUpper();
+    return upper.Find("DRIVERDIR") >= 0 || upper.Find("SYSTEMDIR") >= 0;
 }
 
 } // namespace
@@ -97,6 +71,32 @@ BOOL CTextBuffer::SkipLine()
     return TRUE;
 }
 
+BOOL CTextBuffer::TakeLine(CTextSpan& line, BOOL& fCommentEnd)
+{
+    line = MakeSpan(NULL, 0);
+    fCommentEnd = FALSE;
+    if (!HasContent() || m_nPos >= m_cbContent)
+        return FALSE;
+    const char* pStart = m_pContent + m_nPos;
+    const char* pEnd = m_pContent + m_cbContent;
+    const char* p = pStart;
+    while (p < pEnd && *p != '\n' && *p != ';' && *p != '\0')
+        ++p;
+    line = MakeSpan(pStart, static_cast<int>(p - pStart));
+    if (p == pEnd || *p == '\0') {
+        // The file is plain text: what follows a zero byte is not read.
+        SkipToEnd();
+        return line.cch > 0;
+    }
+    m_nPos = static_cast<DWORD>(p + 1 - m_pContent);
+    if (*p == '\n') {
+        ++line.cch;
+        return TRUE;
+    }
+    fCommentEnd = SkipLine();
+    return line.cch > 0 || fCommentEnd;
+}
+
 void CTextBuffer::Release()
 {
     HeapFreeChecked(m_pContent);
@@ -108,28 +108,38 @@ void CTextBuffer::Release()
 const char* CFieldCursor::FieldEnd(BOOL& fUnclosed) const
 {
     fUnclosed = FALSE;
-    if (*m_pRest != '"')
-        return strchr(m_pRest, ',');
-    const char* pClose = strchr(m_pRest + 1, '"');
+    size_t cbRest = static_cast<size_t>(m_pEnd - m_pRest);
+    if (cbRest == 0 || *m_pRest != '"')
+        return static_cast<const char*>(memchr(m_pRest, ',', cbRest));
+    const char* pClose = static_cast<const char*>(memchr(m_pRest + 1, '"', cbRest - 1));
     if (pClose == NULL) {
         fUnclosed = TRUE;
         return NULL;
     }
-    return strchr(pClose + 1, ',');
+    return static_cast<const char*>(memchr(pClose + 1, ',', static_cast<size_t>(m_pEnd - pClose - 1)));
 }
 
-CStr CFieldCursor::Next()
+CTextSpan CFieldCursor::NextSpan(CStr& scratch)
 {
     if (m_pRest == NULL)
-        return CStr();
+        return MakeSpan("", 0);
     BOOL fUnclosed = FALSE;
     const char* pEnd = FieldEnd(fUnclosed);
     const char* pField = m_pRest;
     m_pRest = pEnd != NULL ? pEnd + 1 : NULL;
     if (fUnclosed)
-        return CStr();
-    int cch = pEnd != NULL ? static_cast<int>(pEnd - pField) : static_cast<int>(strlen(pField));
-    return CollapseQuotePairs(pField, cch);
+        return MakeSpan(pField, 0);
+    int cch = static_cast<int>((pEnd != NULL ? pEnd : m_pEnd) - pField);
+    if (!HasQuotePair(pField, cch))
+        return MakeSpan(pField, cch);
+    scratch = CollapseQuotePairs(pField, cch);
+    return SpanOf(scratch);
+}
+
+CStr CFieldCursor::Next()
+{
+    CStr scratch;
+    return SpanText(NextSpan(scratch));
 }
 
 BOOL CFieldCursor::Skip()
@@ -170,38 +180,35 @@ BOOL CInstDataFile::Load(const CStr& path)
 BOOL CInstDataFile::ReadLine(CStr& line)
 {
     line.Empty();
-    if (!m_buffer.HasContent())
+    CTextSpan span;
+    BOOL fCommentEnd = FALSE;
+    if (!m_buffer.TakeLine(span, fCommentEnd))
         return FALSE;
-    CLineCollector collector(line);
-    char ch = '\0';
-    while (m_buffer.ReadChar(ch)) {
-        if (ch == '\0') {
-            // The file is plain text: what follows a zero byte is not read.
-            m_buffer.SkipToEnd();
-            break;
-        }
-        if (ch == ';') {
-            if (m_buffer.SkipLine())
-                collector.Append('\n');
-            break;
-        }
-        collector.Append(ch);
-        if (ch == '\n')
-            break;
-    }
-    collector.Finish();
+    line = SpanText(span);
+    // A comment leaves the line its line feed.
+    if (fCommentEnd)
+        line += '\n';
     return !line.IsEmpty();
+}
+
+BOOL CInstDataFile::NextLine(CTextSpan& line)
+{
+    BOOL fCommentEnd = FALSE;
+    while (m_buffer.TakeLine(line, fCommentEnd)) {
+        line = TrimSpan(line);
+        if (line.cch > 0)
+            return TRUE;
+    }
+    line = MakeSpan(NULL, 0);
+    return FALSE;
 }
 
 BOOL CInstDataFile::ReadNonEmptyLine(CStr& line)
 {
-    while (ReadLine(line)) {
-        line = TrimText(line);
-        if (!line.IsEmpty())
-            return TRUE;
-    }
-    line.Empty();
-    return FALSE;
+    CTextSpan span;
+    BOOL fRead = NextLine(span);
+    line = fRead ? SpanText(span) : CStr();
+    return fRead;
 }
 
 BOOL CInstDataFile::FindSection(const CStr& sectionName)
@@ -211,9 +218,9 @@ BOOL CInstDataFile::FindSection(const CStr& sectionName)
         return FALSE;
     CStr header;
     header.Format("[%s]", sectionName.c_str());
-    CStr line;
-    while (ReadNonEmptyLine(line)) {
-        if (line.CompareNoCase(header.c_str()) == 0)
+    CTextSpan line;
+    while (NextLine(line)) {
+        if (SpanEqualsNoCase(line, header.c_str()))
             return TRUE;
     }
     return FALSE;
@@ -221,19 +228,32 @@ BOOL CInstDataFile::FindSection(const CStr& sectionName)
 
 BOOL CInstDataFile::FindKey(const CStr& key, CStr& value)
 {
-    value.Empty();
+    CTextSpan span;
+    BOOL fFound = FindKey(key, span);
+    value = fFound ? SpanText(span) : CStr();
+    return fFound;
+}
+
+BOOL CInstDataFile::FindKey(const CStr& key, CTextSpan& value)
+{
+    value = MakeSpan(NULL, 0);
     if (key.IsEmpty())
         return FALSE;
-    CStr line;
-    while (ReadNonEmptyLine(line)) {
-        if (line.GetAt(0) == '[' && line.GetAt(line.GetLength() - 1) == ']')
-            break;
-        CStr lineKey;
-        if (SplitKeyValue(line, lineKey, value) && lineKey.CompareNoCase(key.c_str()) == 0)
+    CTextSpan line;
+    while (NextLine(line)) {
+        if (line.p[0] == '[' && line.p[line.cch - 1] == ']')
+            return FALSE;
+        const char* pEquals = static_cast<const char*>(memchr(line.p, '=', static_cast<size_t>(line.cch)));
+        if (pEquals == NULL)
+            continue;
+        int cchKey = static_cast<int>(pEquals - line.p);
+        CTextSpan lineKey = TrimSpan(MakeSpan(line.p, cchKey));
+        CTextSpan lineValue = TrimSpan(MakeSpan(pEquals + 1, line.cch - cchKey - 1));
+        if (lineKey.cch == key.GetLength() && lineValue.cch > 0 && SpanEqualsNoCase(lineKey, key.c_str())) {
+            value = lineValue;
             return TRUE;
+        }
     }
-    // A key line of another name may have filled the value on the way.
-    value.Empty();
     return FALSE;
 }
 
@@ -268,19 +288,18 @@ CStr CInstDataFile::GetField(const CStr& value, int nIndex)
 
 CStr CInstDataFile::StripQuotes(const CStr& text)
 {
-    int cch = text.GetLength();
-    if (cch < 2 || text.GetAt(0) != '"' || text.GetAt(cch - 1) != '"')
-        return CStr();
-    return text.Mid(1, cch - 2);
+    return SpanText(StripQuoteSpan(SpanOf(text)));
 }
 
 DWORD CInstDataFile::GetValueType(const CStr& data)
 {
-    CStr text = TrimText(data);
-    CStr upper = text;
-    upper.MakeUpper();
-    if (upper.Find("DRIVERDIR") >= 0 || upper.Find("SYSTEMDIR") >= 0)
+    return GetValueType(SpanOf(data));
+}
+
+DWORD CInstDataFile::GetValueType(CTextSpan data)
+{
+    CTextSpan text = TrimSpan(data);
+    if (ContainsMacroWord(text))
         return REG_SZ;
-    int cch = text.GetLength();
-    return cch > 0 && text.GetAt(0) == '"' && text.GetAt(cch - 1) == '"' ? REG_SZ : REG_DWORD;
+    return IsQuotedSpan(text) ? REG_SZ : REG_DWORD;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include "app/str.h"
+#include "installdata/textspan.h"
 
 // The text without white space at either end.
 inline CStr TrimText(CStr text)
@@ -40,6 +41,11 @@ public:
     // Advances past the next line feed; true there or at the end, false when it stops
     // on a zero byte.
     BOOL SkipLine();
+    // The next line where it lies: its bytes up to a comment, a zero byte or the end,
+    // its own line feed included, with fCommentEnd set when a comment was skipped up
+    // to its line feed or the end (the line then counts as ending in a line feed).
+    // False when nothing was read; reads what ReadChar and SkipLine would.
+    BOOL TakeLine(CTextSpan& line, BOOL& fCommentEnd);
     void Release();
 
 private:
@@ -53,16 +59,21 @@ private:
 // quote; any other field to the next comma. The value must outlive the cursor.
 class CFieldCursor {
 public:
-    explicit CFieldCursor(const CStr& value) : m_pRest(value.c_str()) {}
+    explicit CFieldCursor(const CStr& value) : m_pRest(value.c_str()), m_pEnd(value.c_str() + value.GetLength()) {}
+    explicit CFieldCursor(CTextSpan value) : m_pRest(value.p), m_pEnd(value.p + value.cch) {}
     // The next field, untrimmed, with each pair of double quotes made one; empty once
     // the fields have run out or for a field whose opening quote is never closed.
     CStr Next();
+    // The same field where it lies in the value, or in scratch when it holds a pair of
+    // double quotes to be made one; valid while both live and scratch is not reused.
+    CTextSpan NextSpan(CStr& scratch);
     // Passes over the next field; false when no comma ends it.
     BOOL Skip();
 
 private:
     const char* FieldEnd(BOOL& fUnclosed) const;
     const char* m_pRest;  // null when no field follows
+    const char* m_pEnd;
 };
 
 class CInstDataFile {
@@ -84,6 +95,8 @@ public:
     BOOL FindSection(const CStr& sectionName);
     // The value of the next line of the current section whose key matches (letter case ignored).
     BOOL FindKey(const CStr& key, CStr& value);
+    // The same value where it lies in the content, valid until the file is unloaded.
+    BOOL FindKey(const CStr& key, CTextSpan& value);
 
     static BOOL SplitKeyValue(const CStr& line, CStr& key, CStr& value);
     // Field nIndex of a value (see CFieldCursor); the caller trims it.
@@ -92,7 +105,11 @@ public:
     static CStr StripQuotes(const CStr& text);
     // REG_SZ for text data (a directory macro word or quotes at both ends), else REG_DWORD.
     static DWORD GetValueType(const CStr& data);
+    static DWORD GetValueType(CTextSpan data);
 
 private:
+    // The next line that is not empty once trimmed, trimmed, where it lies.
+    BOOL NextLine(CTextSpan& line);
+
     CTextBuffer m_buffer;
 };

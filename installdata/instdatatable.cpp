@@ -2,7 +2,8 @@
 #include "installdata/instdatatable.h"
 #include "installdata/driverfiles.h"
 #include "installdata/osversion.h"
-#include <new>
+#include "installdata/tagindex.h"
+#include <string.h>
 
 namespace {
 
@@ -37,21 +38,156 @@ int DigitValue(char ch)
 // Leading white space and a sign, then digits of the base up to the first other
 // character, saturated to the signed 32-bit range. Unlike strtol in base 16, a second
 // "0x" is not taken as a prefix: the digits stop at its "x".
-LONG ReadSaturatedNumber(const char* psz, int nBase)
+LONG ReadSaturatedNumber(CTextSpan text, int nBase)
 {
-    while (*psz == ' ' || (*psz >= '\t' && *psz <= '\r'))
-        ++psz;
-    BOOL fNegative = *psz == '-';
-    if (*psz == '-' || *psz == '+')
-        ++psz;
+    const char* p = text.p;
+    const char* pEnd = text.p + text.cch;
+    while (p < pEnd && IsBlank(*p))
+        ++p;
+    BOOL fNegative = p < pEnd && *p == '-';
+    if (p < pEnd && (*p == '-' || *p == '+'))
+        ++p;
     const LONGLONG nLimit = fNegative ? 2147483648LL : 2147483647LL;
     LONGLONG nValue = 0;
-    for (int nDigit = DigitValue(*psz); nDigit < nBase; nDigit = DigitValue(*++psz)) {
-        nValue = nValue * nBase + nDigit;
+    for (; p < pEnd && DigitValue(*p) < nBase; ++p) {
+        nValue = nValue * nBase + DigitValue(*p);
         if (nValue > nLimit)
             nValue = nLimit;
     }
     return static_cast<LONG>(fNegative ? -nValue : nValue);
+}
+
+LONG ParseNumberSpan(CTextSpan data)
+{
+    if (data.cch >= 2 && data.p[0] == '0' && (data.p[1] == 'x' || data.p[1] == 'X'))
+        return ReadSaturatedNumber(MakeSpan(data.p + 2, data.cch - 2), 16);
+    return ReadSaturatedNumber(data, 10);
+}
+
+BOOL MatchConditionSpan(CTextSpan word, const COsVersion& version)
+{
+    BOOL fNt = version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+    if (SpanEqualsNoCase(word, "ALL") || SpanEqualsNoCase(word, "BUILD32"))
+        return TRUE;
+    if (SpanEqualsNoCase(word, "WIN9X"))
+        return version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+    if (SpanEqualsNoCase(word, "WINNT"))
+        return fNt;
+    if (SpanEqualsNoCase(word, "WINNT40"))
+        return fNt && version.dwMajor == 4;
+    if (SpanEqualsNoCase(word, "WIN2000"))
+        return fNt && version.dwMajor >= 5;
+    if (SpanEqualsNoCase(word, "WIN2KLATER"))
+        return fNt && (version.dwMajor > 5 || (version.dwMajor == 5 && version.dwMinor >= 1));
+    return FALSE;
+}
+
+// The directory followed directly by the text, in one copy.
+CStr JoinText(const CStr& directory, CTextSpan text)
+{
+    CStr result;
+    int cchDirectory = directory.GetLength();
+    char* pBuf = result.GetBuffer(cchDirectory + text.cch);
+    if (pBuf == NULL)
+        return CStr();
+    memcpy(pBuf, directory.c_str(), static_cast<size_t>(cchDirectory));
+    memcpy(pBuf + cchDirectory, text.p, static_cast<size_t>(text.cch));
+    result.ReleaseBuffer(cchDirectory + text.cch);
+    return result;
+}
+
+// What a value line reads against: the driver's and the system's directories, the
+// running system's version and the tags of the key paths, found once for the whole parse.
+struct CParseContext {
+    CParseContext() : pTags(NULL) {}
+    CStr szDriverDirectory;
+    CStr szSystemDirectory;
+    COsVersion version;
+    const CTagIndex* pTags;
+};
+
+CStr ExpandTextSpan(CTextSpan data, const CParseContext& context)
+{
+    if (data.cch == 0 || context.szDriverDirectory.IsEmpty())
+        return CStr();
+    // Only 7-bit text can read as either word in upper case.
+    if (SpanEqualsNoCase(data, "DRIVERDIR"))
+        return context.szDriverDirectory;
+    if (SpanEqualsNoCase(data, "SYSTEMDIR"))
+        return context.szSystemDirectory;
+
+    const char* pszWord = "DRIVERDIR";
+    const CStr* pDirectory = &context.szDriverDirectory;
+    int nWord = FindInSpan(data, pszWord);
+    if (nWord < 0) {
+        pszWord = "SYSTEMDIR";
+        pDirectory = &context.szSystemDirectory;
+        nWord = FindInSpan(data, pszWord);
+    }
+    if (nWord < 0)
+        return SpanText(StripQuoteSpan(data));
+
+    // WORD+"\relative path": the directory with the quoted text appended as written.
+    int nRest = nWord + static_cast<int>(strlen(pszWord));
+    CTextSpan rest = MakeSpan(data.p + nRest, data.cch - nRest);
+    if (rest.cch == 0 || rest.p[0] != '+')
+        return CStr();
+    CTextSpan appended = TrimSpan(StripQuoteSpan(MakeSpan(rest.p + 1, rest.cch - 1)));
+    if (appended.cch == 0 || pDirectory->IsEmpty())
+        return CStr();
+    return JoinText(*pDirectory, appended);
+}
+
+// Without conditions a line holds everywhere; with them, when any one holds. The
+// conditions end at the first empty field.
+BOOL HoldsHere(CFieldCursor& fields, CStr& scratch, const COsVersion& version)
+{
+    BOOL fConditions = FALSE;
+    for (CTextSpan word = TrimSpan(fields.NextSpan(scratch)); word.cch > 0;
+         word = TrimSpan(fields.NextSpan(scratch))) {
+        if (MatchConditionSpan(word, version))
+            return TRUE;
+        fConditions = TRUE;
+    }
+    return !fConditions;
+}
+
+// The record of a "REGENTER" value, or null when the line is dropped. Fields are
+// read where they lie; only the texts the record keeps are copied.
+InstValueRecord* ReadValueLine(CTextSpan value, const CParseContext& context, CRecordBlocks& blocks)
+{
+    CFieldCursor fields(value);
+    CStr tagScratch, nameScratch, dataScratch, conditionScratch;
+    CTextSpan tag = TrimSpan(fields.NextSpan(tagScratch));
+    if (tag.cch == 0)
+        return NULL;
+    CTextSpan valueName = StripQuoteSpan(TrimSpan(fields.NextSpan(nameScratch)));
+    if (valueName.cch == 0)
+        return NULL;
+    CTextSpan data = TrimSpan(fields.NextSpan(dataScratch));
+    if (data.cch == 0)
+        return NULL;
+    DWORD nType = CInstDataFile::GetValueType(data);
+    CStr text;
+    LONG nNumber = 0;
+    if (nType == REG_SZ) {
+        text = ExpandTextSpan(data, context);
+        if (text.IsEmpty())
+            return NULL;
+    } else {
+        nNumber = ParseNumberSpan(data);
+    }
+    if (!HoldsHere(fields, conditionScratch, context.version))
+        return NULL;
+    InstValueRecord* pRecord = new (blocks) InstValueRecord;
+    if (pRecord == NULL)
+        return NULL;
+    pRecord->m_szTag = context.pTags->Find(tag);
+    AssignSpan(pRecord->m_szValueName, valueName);
+    pRecord->m_nType = nType;
+    pRecord->m_szText = text;
+    pRecord->m_nNumber = nNumber;
+    return pRecord;
 }
 
 } // namespace
@@ -62,23 +198,26 @@ BOOL CInstDataTable::ParsePaths(CInstDataFile& file)
     if (!file.FindSection(kInstallSection))
         return FALSE;
     CListHold fill(m_listPaths);
-    CStr value;
+    CTextSpan value;
     while (file.FindKey(kPathKey, value)) {
-        CStr tag = TrimText(CInstDataFile::GetField(value, 0));
-        if (tag.IsEmpty())
+        CFieldCursor fields(value);
+        CStr tagScratch, keyScratch;
+        CTextSpan tag = TrimSpan(fields.NextSpan(tagScratch));
+        if (tag.cch == 0)
             continue;
-        CStr key = CInstDataFile::StripQuotes(TrimText(CInstDataFile::GetField(value, 1)));
-        int nPrefix = key.Find(kRootPrefix);
+        CTextSpan key = StripQuoteSpan(TrimSpan(fields.NextSpan(keyScratch)));
+        int nPrefix = FindInSpan(key, kRootPrefix);
         if (nPrefix < 0)
             continue;
-        CStr keyPath = key.Mid(nPrefix + static_cast<int>(sizeof(kRootPrefix)) - 1);
-        if (keyPath.IsEmpty())
+        int nKeyPath = nPrefix + static_cast<int>(sizeof(kRootPrefix)) - 1;
+        CTextSpan keyPath = MakeSpan(key.p + nKeyPath, key.cch - nKeyPath);
+        if (keyPath.cch == 0)
             continue;
-        InstPathRecord* pRecord = new (std::nothrow) InstPathRecord;
+        InstPathRecord* pRecord = new (m_blocks) InstPathRecord;
         if (pRecord == NULL)
             continue;
-        pRecord->m_szTag = tag;
-        pRecord->m_szKeyPath = keyPath;
+        AssignSpan(pRecord->m_szTag, tag);
+        AssignSpan(pRecord->m_szKeyPath, keyPath);
         if (fill.AddTail(pRecord) == NULL)
             delete pRecord;
     }
@@ -109,60 +248,21 @@ BOOL CInstDataTable::ParseValues(const CStr& driverDirectory, CInstDataFile& fil
     if (driverDirectory.IsEmpty())
         return FALSE;
     if (file.FindSection(kInstallSection)) {
-        // Read once for the whole parse rather than once for each text value.
-        const CStr systemDirectory = SystemDirectory();
+        CParseContext context;
+        context.szDriverDirectory = driverDirectory;
+        context.szSystemDirectory = SystemDirectory();
+        context.version = GetOsVersion();
+        CTagIndex tags(m_listPaths);
+        context.pTags = &tags;
         CListHold fill(m_listValues);
-        CStr value;
+        CTextSpan value;
         while (file.FindKey(kValueKey, value)) {
-            InstValueRecord* pRecord = ReadValueLine(value, driverDirectory, systemDirectory);
+            InstValueRecord* pRecord = ReadValueLine(value, context, m_blocks);
             if (pRecord != NULL)
                 AppendValue(fill, pRecord);
         }
     }
     return !m_listValues.IsEmpty();
-}
-
-InstValueRecord* CInstDataTable::ReadValueLine(const CStr& value, const CStr& driverDirectory,
-                                               const CStr& systemDirectory)
-{
-    CFieldCursor fields(value);
-    CStr tag = TrimText(fields.Next());
-    if (tag.IsEmpty())
-        return NULL;
-    CStr valueName = CInstDataFile::StripQuotes(TrimText(fields.Next()));
-    if (valueName.IsEmpty())
-        return NULL;
-    CStr data = TrimText(fields.Next());
-    if (data.IsEmpty())
-        return NULL;
-    DWORD nType = CInstDataFile::GetValueType(data);
-    CStr text;
-    LONG nNumber = 0;
-    if (nType == REG_SZ) {
-        text = ExpandText(data, driverDirectory, systemDirectory);
-        if (text.IsEmpty())
-            return NULL;
-    } else {
-        nNumber = ParseNumber(data);
-    }
-    // Without conditions a line holds everywhere; with them, when any one holds.
-    BOOL fConditions = FALSE;
-    BOOL fMatched = FALSE;
-    for (CStr word = TrimText(fields.Next()); !word.IsEmpty() && !fMatched; word = TrimText(fields.Next())) {
-        fConditions = TRUE;
-        fMatched = MatchCondition(word);
-    }
-    if (fConditions && !fMatched)
-        return NULL;
-    InstValueRecord* pRecord = new (std::nothrow) InstValueRecord;
-    if (pRecord == NULL)
-        return NULL;
-    pRecord->m_szTag = tag;
-    pRecord->m_szValueName = valueName;
-    pRecord->m_nType = nType;
-    pRecord->m_szText = text;
-    pRecord->m_nNumber = nNumber;
-    return pRecord;
 }
 
 void CInstDataTable::AppendValue(CListHold& fill, InstValueRecord* pRecord)
@@ -180,69 +280,20 @@ void CInstDataTable::AppendValue(CListHold& fill, InstValueRecord* pRecord)
 
 CStr CInstDataTable::ExpandText(const CStr& data, const CStr& driverDirectory)
 {
-    return ExpandText(data, driverDirectory, SystemDirectory());
-}
-
-CStr CInstDataTable::ExpandText(const CStr& data, const CStr& driverDirectory, const CStr& systemDirectory)
-{
-    if (data.IsEmpty() || driverDirectory.IsEmpty())
-        return CStr();
-    CStr upper = data;
-    upper.MakeUpper();
-    if (upper == "DRIVERDIR")
-        return driverDirectory;
-    if (upper == "SYSTEMDIR")
-        return systemDirectory;
-
-    const char* pszWord = "DRIVERDIR";
-    const CStr* pDirectory = &driverDirectory;
-    int nWord = data.Find(pszWord);
-    if (nWord < 0) {
-        pszWord = "SYSTEMDIR";
-        pDirectory = &systemDirectory;
-        nWord = data.Find(pszWord);
-    }
-    if (nWord < 0)
-        return CInstDataFile::StripQuotes(data);
-
-    // WORD+"\relative path": the directory with the quoted text appended as written.
-    CStr rest = data.Mid(nWord + lstrlenA(pszWord));
-    if (rest.IsEmpty() || rest.GetAt(0) != '+')
-        return CStr();
-    CStr appended = TrimText(CInstDataFile::StripQuotes(rest.Mid(1)));
-    if (appended.IsEmpty() || pDirectory->IsEmpty())
-        return CStr();
-    CStr result;
-    result.Format("%s%s", pDirectory->c_str(), appended.c_str());
-    return result;
+    CParseContext context;
+    context.szDriverDirectory = driverDirectory;
+    context.szSystemDirectory = SystemDirectory();
+    return ExpandTextSpan(SpanOf(data), context);
 }
 
 LONG CInstDataTable::ParseNumber(const CStr& data)
 {
-    if (data.IsEmpty())
-        return 0;
-    if (data.GetLength() >= 2 && data.GetAt(0) == '0' && (data.GetAt(1) == 'x' || data.GetAt(1) == 'X'))
-        return ReadSaturatedNumber(data.c_str() + 2, 16);
-    return ReadSaturatedNumber(data.c_str(), 10);
+    return ParseNumberSpan(SpanOf(data));
 }
 
 BOOL CInstDataTable::MatchCondition(const CStr& word)
 {
-    COsVersion version = GetOsVersion();
-    BOOL fNt = version.dwPlatformId == VER_PLATFORM_WIN32_NT;
-    if (word.CompareNoCase("ALL") == 0 || word.CompareNoCase("BUILD32") == 0)
-        return TRUE;
-    if (word.CompareNoCase("WIN9X") == 0)
-        return version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
-    if (word.CompareNoCase("WINNT") == 0)
-        return fNt;
-    if (word.CompareNoCase("WINNT40") == 0)
-        return fNt && version.dwMajor == 4;
-    if (word.CompareNoCase("WIN2000") == 0)
-        return fNt && version.dwMajor >= 5;
-    if (word.CompareNoCase("WIN2KLATER") == 0)
-        return fNt && (version.dwMajor > 5 || (version.dwMajor == 5 && version.dwMinor >= 1));
-    return FALSE;
+    return MatchConditionSpan(SpanOf(word), GetOsVersion());
 }
 
 BOOL CInstDataTable::LoadForPrinter(const CStr& printerName)

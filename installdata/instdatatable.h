@@ -5,9 +5,10 @@
 #include "app/str.h"
 #include "installdata/instdatafile.h"
 #include "installdata/ptrchain.h"
+#include "installdata/recordblocks.h"
 
 // A "REGPATH" line: a tag and a key path below HKEY_LOCAL_MACHINE.
-class InstPathRecord : public CListItem {
+class InstPathRecord : public CBlockRecord {
 public:
     ~InstPathRecord() override {}
     CStr m_szTag;
@@ -15,7 +16,7 @@ public:
 };
 
 // A "REGENTER" line that holds on this system.
-class InstValueRecord : public CListItem {
+class InstValueRecord : public CBlockRecord {
 public:
     InstValueRecord() : m_nType(REG_DWORD), m_nNumber(0) {}
     ~InstValueRecord() override {}
@@ -59,13 +60,11 @@ public:
 private:
     BOOL Load(const CStr& name, BOOL fDriver);
     BOOL ParseValues(const CStr& driverDirectory, CInstDataFile& file);
-    // The record of a "REGENTER" value, or null when the line is dropped.
-    static InstValueRecord* ReadValueLine(const CStr& value, const CStr& driverDirectory,
-                                          const CStr& systemDirectory);
-    static CStr ExpandText(const CStr& data, const CStr& driverDirectory, const CStr& systemDirectory);
     void AppendValue(CListHold& fill, InstValueRecord* pRecord);
     void RemoveAllRecords();
 
+    // Declared first: the records' storage outlives the lists that own them.
+    CRecordBlocks m_blocks;
     CGuardedList m_listPaths;
     CGuardedList m_listValues;
 };

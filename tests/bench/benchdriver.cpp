@@ -77,9 +77,28 @@ std::string BenchInstallData(const std::string& driverName, const std::string& i
     return head + Filler(driverName, nLines - CountLines(head) - CountLines(values)) + values;
 }
 
+int LinesForBytes(int nBytes)
+{
+    // Names shorter than the printer's own keep the estimate on the safe side: the
+    // file as written is at least as long.
+    const std::string driverName = "TA Bench Driver 1";
+    const std::string installDir = "C:\\t";
+    int nLow = 1, nHigh = 1;
+    while (static_cast<int>(BenchInstallData(driverName, installDir, nHigh).size()) < nBytes)
+        nHigh *= 2;
+    while (nLow < nHigh) {
+        int nMiddle = nLow + (nHigh - nLow) / 2;
+        if (static_cast<int>(BenchInstallData(driverName, installDir, nMiddle).size()) < nBytes)
+            nLow = nMiddle + 1;
+        else
+            nHigh = nMiddle;
+    }
+    return nLow;
+}
+
 CBenchPrinter::CBenchPrinter(int nLines)
     : m_driver("TA Bench Driver " + Suffix(nLines)), m_printer("TA Bench Printer " + Suffix(nLines)), m_nRequested(nLines),
-      m_nLines(0)
+      m_nLines(0), m_nBytes(0)
 {
     const char* const dlls[] = {"benchres.dll", "prndll.dll"};
     for (const char* file : dlls) {
@@ -91,6 +110,7 @@ CBenchPrinter::CBenchPrinter(int nLines)
     const std::string stem = "tabench" + Suffix(nLines);
     const std::string data = BenchInstallData(m_driver, m_install.Path(), nLines);
     m_nLines = CountLines(data);
+    m_nBytes = static_cast<int>(data.size());
     testsupport::DriverFiles driver = testsupport::DriverWithInstallData(m_driver, stem, data);
     driver.extraFiles.push_back({"Q_DAUDF1.DLL", "@bin:auxlib.dll"});
     m_scoped.reset(new testsupport::CScopedDriver(driver));

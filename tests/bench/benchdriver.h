@@ -14,6 +14,8 @@ const int kBenchLastItem = 939;
 
 // Installation data of about nLines lines (never fewer than the values the agent needs).
 std::string BenchInstallData(const std::string& driverName, const std::string& installDir, int nLines);
+// The fewest lines whose installation data holds at least nBytes bytes.
+int LinesForBytes(int nBytes);
 
 class CBenchPrinter {
 public:
@@ -28,8 +30,9 @@ public:
     const std::string& DriverName() const { return m_driver; }
     // Key path of the driver's menu key, below which the extra items' values stand.
     std::string MenuKey() const;
-    // Lines of the installation-data file as written.
+    // Lines and bytes of the installation-data file as written.
     int Lines() const { return m_nLines; }
+    int Bytes() const { return m_nBytes; }
 
 private:
     std::string m_driver;
@@ -37,6 +40,7 @@ private:
     std::string m_error;
     int m_nRequested;
     int m_nLines;
+    int m_nBytes;
     testsupport::CTempDir m_install;
     std::unique_ptr<testsupport::CScopedDriver> m_scoped;
 };

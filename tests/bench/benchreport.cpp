@@ -53,35 +53,72 @@ std::string Verdict(bool fMet)
     return fMet ? "met" : "**missed**";
 }
 
-const SizeResult* Find(const std::vector<SizeResult>& results, int nRequested, const std::vector<int>& requested)
+const SizeResult* Find(const std::vector<SizeResult>& results, int nRequested)
 {
-    for (size_t i = 0; i < requested.size() && i < results.size(); ++i) {
-        if (requested[i] == nRequested)
-            return &results[i];
+    for (const SizeResult& result : results) {
+        if (result.nRequested == nRequested)
+            return &result;
     }
     return NULL;
+}
+
+// The size made for at least nBytes bytes of installation data.
+const SizeResult* FindBytes(const Options& options, const std::vector<SizeResult>& results, int nBytes)
+{
+    for (const auto& entry : options.bytesFor) {
+        if (entry.second == nBytes)
+            return Find(results, entry.first);
+    }
+    return NULL;
+}
+
+std::string Lines(const SizeResult& result)
+{
+    return std::to_string(result.nLines) + " lines";
+}
+
+// The median lookup at one size against its limit.
+std::string LookupGoal(const SizeResult* pResult, double limitMs, const char* pszWhy)
+{
+    if (pResult == NULL)
+        return std::string();
+    double ms = Median(pResult->lookups);
+    return "- One lookup at " + Lines(*pResult) + ": " + Figure(ms, 2) + " ms median (goal at most " +
+           Figure(limitMs, 2) + " ms" + pszWhy + "): " + Verdict(ms >= 0 && ms <= limitMs) + "\n";
+}
+
+// Lookup time from the smallest to the largest size against the line ratio.
+std::string GrowthGoal(const std::vector<SizeResult>& results)
+{
+    const SizeResult* pSmall = NULL;
+    const SizeResult* pLarge = NULL;
+    for (const SizeResult& result : results) {
+        if (result.nLines >= 300 && (pSmall == NULL || result.nLines < pSmall->nLines))
+            pSmall = &result;
+        if (pLarge == NULL || result.nLines > pLarge->nLines)
+            pLarge = &result;
+    }
+    if (pSmall == NULL || pLarge == NULL || pSmall == pLarge)
+        return std::string();
+    double growth = Median(pLarge->lookups) / Median(pSmall->lookups);
+    double lineGrowth = static_cast<double>(pLarge->nLines) / pSmall->nLines;
+    return "- Lookup growth from " + Lines(*pSmall) + " to " + Lines(*pLarge) + ": " + Figure(growth, 2) +
+           " times the time for " + Figure(lineGrowth, 2) +
+           " times the lines (goal linear, taken as at most 1.5 times the line ratio): " +
+           Verdict(Median(pSmall->lookups) > 0 && growth <= 1.5 * lineGrowth) + "\n";
 }
 
 std::string Goals(const Options& options, const std::vector<SizeResult>& results, int nIdleSeconds)
 {
     std::string text = "\nGoals:\n\n";
-    const SizeResult* p30 = Find(results, 30, options.lines);
-    const SizeResult* p300 = Find(results, 300, options.lines);
-    const SizeResult* p3000 = Find(results, 3000, options.lines);
-    if (p300 != NULL) {
-        double ms = Median(p300->lookups);
-        text += "- One lookup at " + std::to_string(p300->nLines) + " lines: " + Figure(ms, 2) +
-                " ms median (goal under 3 ms): " + Verdict(ms >= 0 && ms < 3.0) + "\n";
-    }
-    if (p30 != NULL && p300 != NULL && p3000 != NULL) {
-        double m30 = Median(p30->lookups), m300 = Median(p300->lookups), m3000 = Median(p3000->lookups);
-        double growth = m3000 / m300, lineGrowth = static_cast<double>(p3000->nLines) / p300->nLines;
-        text += "- Lookup growth: " + Figure(m30, 2) + " / " + Figure(m300, 2) + " / " + Figure(m3000, 2) +
-                " ms at " + std::to_string(p30->nLines) + " / " + std::to_string(p300->nLines) + " / " +
-                std::to_string(p3000->nLines) + " lines; " + Figure(growth, 2) + " times the time for " +
-                Figure(lineGrowth, 2) + " times the lines (goal linear, taken as at most 1.5 times the line ratio): " +
-                Verdict(m300 > 0 && growth <= 1.5 * lineGrowth) + "\n";
-    }
+    const SizeResult* p300 = Find(results, 300);
+    const SizeResult* p3000 = Find(results, 3000);
+    const SizeResult* pMegabyte = FindBytes(options, results, 1 << 20);
+    // 1.83 ms was the median at 300 lines before the installation data was read in place.
+    text += LookupGoal(p300, 1.83, ", no slower than before");
+    text += LookupGoal(p3000, 3.0, "");
+    text += LookupGoal(Find(results, 30000), 20.0, "");
+    text += GrowthGoal(results);
     if (results.empty() || results[0].a.icon.empty())
         return text + "- The agent was not run: no figures for the other goals.\n";
     for (const SizeResult& result : results) {
@@ -90,13 +127,18 @@ std::string Goals(const Options& options, const std::vector<SizeResult>& results
                 Figure(a) + " ms, " + Ratio(a, b) + " times B's " + Figure(b) + " ms (goal at most 1.5): " +
                 Verdict(b > 0 && a <= 1.5 * b) + "\n";
     }
-    const std::pair<const SizeResult*, double> readyGoals[] = {{p300, 1000.0}, {p3000, 5000.0}};
+    const std::pair<const SizeResult*, double> readyGoals[] = {{p300, 250.0}, {p3000, 500.0}};
     for (const auto& goal : readyGoals) {
         if (goal.first == NULL)
             continue;
         double ms = Median(goal.first->a.afterIcon);
-        text += "- Start-to-ready less start-to-icon at " + std::to_string(goal.first->nLines) + " lines: " +
+        text += "- Menu ready after the icon (start-to-ready less start-to-icon) at " + Lines(*goal.first) + ": " +
                 Figure(ms) + " ms (goal at most " + Figure(goal.second, 0) + " ms): " + Verdict(ms <= goal.second) + "\n";
+    }
+    if (pMegabyte != NULL) {
+        double ms = Median(pMegabyte->a.icon);
+        text += "- Start-to-icon with " + Figure(pMegabyte->nBytes / 1024.0, 0) + " KiB of installation data (" +
+                Lines(*pMegabyte) + "): " + Figure(ms) + " ms (goal at most 3000 ms): " + Verdict(ms <= 3000.0) + "\n";
     }
     for (const SizeResult& result : results) {
         if (result.idleA.cpuMs < 0)
@@ -158,6 +200,7 @@ std::string Report(const Options& options, const std::vector<SizeResult>& result
             text += Row(r.nLines, "peak working set after idle, KiB", One(r.idleA.peakKiB), One(r.idleB.peakKiB), 0);
         }
         text += Row(r.nLines, "one lookup (A's installation data), ms", r.lookups, std::vector<double>(), 2);
+        text += Row(r.nLines, "installation data, KiB", One(r.nBytes / 1024.0), std::vector<double>(), 0);
     }
     if (!results.empty())
         text += ResidentDifference(results.back());

@@ -14,7 +14,10 @@ const double kAgentStartSleepMs = 100.0;
 struct Options {
     std::string agent = testsupport::BinFile("trayagent.exe");
     std::string mini = testsupport::BinFile("minitray.exe");
-    std::vector<int> lines = {30, 300, 3000};
+    // Sizes of installation data in lines; "1MB" in --lines asks for the fewest lines
+    // that make at least that many bytes (bytesFor keeps what each such size was for).
+    std::vector<int> lines;
+    std::map<int, int> bytesFor;
     int nPairs = 10;
     int nIdleSeconds = 60;
     int nLookups = 50;
@@ -30,8 +33,13 @@ struct Idle {
     std::map<std::string, double> resident;  // KiB by mapping at the end (Wine only)
 };
 
+// The sizes measured when --lines is not given.
+const char kDefaultSizes[] = "30,300,3000,30000,1MB";
+
 struct SizeResult {
     int nLines = 0;
+    int nRequested = 0;  // the line count the size was made for
+    int nBytes = 0;
     Samples a, b;
     Idle idleA, idleB;
     std::vector<double> lookups;

@@ -7,7 +7,7 @@
 //   peak working set after ready, idle processor time over a quiet stretch after
 //   start-up (both programs at once), one installation-data lookup, and file sizes.
 // Prints a Markdown table and writes it to the file given with --out.
-//   startbench [--agent EXE] [--mini EXE] [--lines 30,300,3000] [--pairs N] [--idle S] [--lookups N] [--out FILE]
+//   startbench [--agent EXE] [--mini EXE] [--lines 30,300,3000,30000,1MB] [--pairs N] [--idle S] [--lookups N] [--out FILE]
 // With --trace LINES it instead starts the agent five times (after a warm-up) for
 // installation data of that length with its debug log on, and prints the last log
 // with the time of each line, when each step began, and where the time went (the
@@ -25,6 +25,7 @@
 #include "tests/support/registry.h"
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ bool MeasureSize(CTrayStandIn& tray, const Options& options, int nLines, SizeRes
     if (!printer.Ready(pError))
         return false;
     pResult->nLines = printer.Lines();
+    pResult->nRequested = nLines;
+    pResult->nBytes = printer.Bytes();
     const bool fAgent = testsupport::PathExists(options.agent);
     const Program a = {"A", options.agent, "/P\"" + printer.PrinterName() + "\"", "TrayIconWClass"};
     const Program b = {"B", options.mini, "", "MiniTrayWClass"};
@@ -128,19 +131,29 @@ std::string Setting(const CTrayStandIn& tray, const Options& options)
     return text;
 }
 
-std::vector<int> ParseList(const char* pszText)
+// Sizes separated by commas: a line count, or a byte count with "KB" or "MB" after it.
+bool ParseSizes(const char* pszText, Options* pOptions)
 {
-    std::vector<int> values;
+    pOptions->lines.clear();
+    pOptions->bytesFor.clear();
     for (const char* p = pszText; *p != '\0';) {
         char* pEnd = NULL;
         long value = strtol(p, &pEnd, 10);
-        if (pEnd == p)
-            break;
-        if (value > 0)
-            values.push_back(static_cast<int>(value));
+        if (pEnd == p || value <= 0)
+            return false;
+        int nShift = strncmp(pEnd, "MB", 2) == 0 ? 20 : strncmp(pEnd, "KB", 2) == 0 ? 10 : 0;
+        if (nShift > 0) {
+            int nBytes = static_cast<int>(value) << nShift;
+            int nLines = LinesForBytes(nBytes);
+            pOptions->bytesFor[nLines] = nBytes;
+            pOptions->lines.push_back(nLines);
+            pEnd += 2;
+        } else {
+            pOptions->lines.push_back(static_cast<int>(value));
+        }
         p = *pEnd == ',' ? pEnd + 1 : pEnd;
     }
-    return values;
+    return !pOptions->lines.empty();
 }
 
 bool ParseOptions(int argc, char** argv, Options* pOptions)
@@ -152,8 +165,10 @@ bool ParseOptions(int argc, char** argv, Options* pOptions)
             pOptions->agent = pszValue;
         else if (name == "--mini")
             pOptions->mini = pszValue;
-        else if (name == "--lines")
-            pOptions->lines = ParseList(pszValue);
+        else if (name == "--lines") {
+            if (!ParseSizes(pszValue, pOptions))
+                return false;
+        }
         else if (name == "--pairs")
             pOptions->nPairs = atoi(pszValue);
         else if (name == "--idle")
@@ -167,6 +182,8 @@ bool ParseOptions(int argc, char** argv, Options* pOptions)
         else
             return false;
     }
+    if (pOptions->lines.empty())
+        ParseSizes(kDefaultSizes, pOptions);
     return argc % 2 == 1 && !pOptions->lines.empty() && pOptions->nPairs > 0 && pOptions->nLookups > 0;
 }
 
@@ -176,7 +193,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, &options)) {
-        fprintf(stderr, "usage: startbench [--agent EXE] [--mini EXE] [--lines 30,300,3000] [--pairs N] "
+        fprintf(stderr, "usage: startbench [--agent EXE] [--mini EXE] [--lines 30,300,3000,30000,1MB] [--pairs N] "
                         "[--idle SECONDS] [--lookups N] [--out FILE]\n");
         return 2;
     }

@@ -5,6 +5,7 @@
 #include "installdata/instdatalookup.h"
 #include "installdata/instdatatable.h"
 #include "installdata/driverfiles.h"
+#include "tests/bench/procstats.h"
 #include "tests/support/spooler.h"
 #include <algorithm>
 #include <stdio.h>
@@ -60,6 +61,25 @@ template <typename F> std::vector<double> Time(int nRuns, F call)
     return ms;
 }
 
+// The processor time this process has used, in ms, from the Linux scheduler's own
+// account (to the nanosecond; Wine's own times count in 10 ms ticks); the process's
+// other threads sleep while it runs lookups. -1 when it cannot be read.
+double ProcessCpuMs()
+{
+    static const int nUnixPid = FindUnixProcess("instdata_bench.exe");
+    return UnixCpuMs(nUnixPid);
+}
+
+// The processor time of one call, in ms, averaged over nRuns calls.
+template <typename F> double CpuPerCall(int nRuns, F call)
+{
+    double start = ProcessCpuMs();
+    for (int i = 0; i < nRuns; ++i)
+        call();
+    double end = ProcessCpuMs();
+    return start < 0 || end < 0 ? -1 : (end - start) / nRuns;
+}
+
 // The median of sorted times.
 double Median(const std::vector<double>& ms)
 {
@@ -90,13 +110,13 @@ int main(int argc, char** argv)
         sizes.push_back(std::max(2, atoi(argv[i])));
     if (sizes.empty())
         sizes = {30, 300, 3000};
-    // The whole call (min, median, max), then the median of each of its steps: finding the
+    // The whole call (min, median, max, and the processor time per call), then the median of each of its steps: finding the
     // file through the spooler, reading it, parsing the key paths, parsing the values
     // (with the second spooler question for the driver directory), the final lookup in
     // the table, and destroying the records.
     if (!fTrace)
-        printf("%6s %5s %8s %8s %8s | %8s %8s %8s %8s %8s %8s\n", "lines", "calls", "min", "median", "max",
-               "locate", "read", "paths", "values", "find", "free");
+        printf("%6s %5s %8s %8s %8s %8s | %8s %8s %8s %8s %8s %8s\n", "lines", "calls", "min", "median", "max",
+               "cpu", "locate", "read", "paths", "values", "find", "free");
     for (int nLines : sizes) {
         testsupport::DriverFiles files;
         files.name = kDriver;
@@ -120,6 +140,7 @@ int main(int argc, char** argv)
         }
         int nRuns = nLines >= 10000 ? 5 : 21;
         std::vector<double> calls = Time(nRuns, [&] { lookup.GetValueForPrinter(kPrinter, key, "Wanted"); });
+        double cpu = CpuPerCall(nRuns, [&] { lookup.GetValueForPrinter(kPrinter, key, "Wanted"); });
         CStr path;
         std::vector<double> locates = Time(nRuns, [&] {
             CDriverFileLocator locator;
@@ -139,8 +160,8 @@ int main(int argc, char** argv)
             frees.push_back(Time(1, [&] { delete pFilled; }).front());
         }
         std::sort(frees.begin(), frees.end());
-        printf("%6d %5d %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", nLines, nRuns, calls.front(),
-               Median(calls), calls.back(), Median(locates), Median(reads), Median(paths), Median(values),
+        printf("%6d %5d %8.2f %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", nLines, nRuns,
+               calls.front(), Median(calls), calls.back(), cpu, Median(locates), Median(reads), Median(paths), Median(values),
                Median(finds), Median(frees));
         testsupport::RemovePrinter(kPrinter);
         DeleteFileA(driver.InstalledFile("instdata_bench.inf").c_str());

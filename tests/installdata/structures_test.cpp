@@ -1,9 +1,13 @@
 // The pieces the parser rests on: heap helpers, the node chain, the owning list and its locks.
 #include "installdata/heap.h"
+#include "installdata/instdatatable.h"
 #include "installdata/ptrchain.h"
+#include "installdata/recordblocks.h"
 #include "installdata/syncobj.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -42,6 +46,17 @@ bool OtherThreadAcquires(CSyncObj& object)
     });
     other.join();
     return fAcquired;
+}
+
+// The heap block a record was placed in: its address leads the record, padded to 8 bytes.
+void* BlockOf(const void* pRecord)
+{
+    return *reinterpret_cast<void* const*>(static_cast<const char*>(pRecord) - 8);
+}
+
+bool IsHeapBlock(void* pBlock)
+{
+    return HeapValidate(GetProcessHeap(), 0, pBlock) != FALSE;
 }
 
 } // namespace
@@ -283,4 +298,54 @@ TEST(SyncObjects, MutexAndScopedLock)
     EXPECT_TRUE(mutex.Unlock(1, &nPrevious));
     EXPECT_EQ(7, nPrevious);
     EXPECT_TRUE(OtherThreadAcquires(mutex));
+}
+
+TEST(RecordBlocks, RecordsShareBlocksThatGoBackWithTheirLastRecord)
+{
+    std::vector<InstValueRecord*> records;
+    records.reserve(400);
+    void* pFirstBlock = NULL;
+    {
+        CRecordBlocks blocks;
+        for (int i = 0; i < 400; ++i) {
+            InstValueRecord* pRecord = new (blocks) InstValueRecord;
+            ASSERT_NE(nullptr, pRecord);
+            pRecord->m_szValueName = std::to_string(i).c_str();
+            records.push_back(pRecord);
+        }
+        std::set<void*> used;
+        for (InstValueRecord* pRecord : records)
+            used.insert(BlockOf(pRecord));
+        EXPECT_GT(used.size(), 1u);
+        EXPECT_LT(used.size(), 20u);
+        // A block the table has moved on from goes back with its last record.
+        pFirstBlock = BlockOf(records.front());
+        std::vector<InstValueRecord*> rest;
+        for (InstValueRecord* pRecord : records) {
+            if (BlockOf(pRecord) == pFirstBlock)
+                delete pRecord;
+            else
+                rest.push_back(pRecord);
+        }
+        EXPECT_FALSE(IsHeapBlock(pFirstBlock));
+        records.swap(rest);
+    }
+    // The block being filled outlives the table while records remain in it.
+    void* pLastBlock = BlockOf(records.back());
+    ASSERT_TRUE(IsHeapBlock(pLastBlock));
+    for (InstValueRecord* pRecord : records) {
+        EXPECT_EQ(REG_DWORD, pRecord->m_nType);
+        EXPECT_FALSE(pRecord->m_szValueName.IsEmpty());
+        delete pRecord;
+    }
+    EXPECT_FALSE(IsHeapBlock(pLastBlock));
+
+    // A record made outside a table has a block of its own.
+    InstPathRecord* pAlone = new InstPathRecord;
+    ASSERT_NE(nullptr, pAlone);
+    pAlone->m_szTag = "P1";
+    void* pAloneBlock = BlockOf(pAlone);
+    EXPECT_TRUE(IsHeapBlock(pAloneBlock));
+    delete pAlone;
+    EXPECT_FALSE(IsHeapBlock(pAloneBlock));
 }

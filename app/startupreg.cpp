@@ -4,8 +4,8 @@
 // value starts this program: a printer may share its name with another
 // program's Run value.
 #include "app/trayiconapp.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
 #include "settings/driversettings.h"
 #include "settings/registrykey.h"
 #include <string.h>

@@ -1,8 +1,8 @@
 // The application object's start and end: from the command line to a running
 // frame, the start-up delay, and the clean-up after the message loop.
 #include "app/trayiconapp.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
 #include "cmdline/cmdlineinfo.h"
 #include "drvcheck/drvsupport.h"
 #include "frame/mainframe.h"

@@ -19,10 +19,16 @@ function(agent_target_options target)
   endif()
 endfunction()
 
-# The program's subsystems, lowest layer first (one folder and one static library
-# each), and the system libraries that a subsystem may link: the program links
-# against nothing else.
-set(AGENT_SUBSYSTEMS app installdata drvcheck settings cmdline statusmap utility frame)
+# The program's layers, lowest first: one folder and one static library each,
+# the library named after the folder's last part. A layer links only layers
+# before it, so the libraries never link in a circle. The system libraries that
+# a layer may link follow: the program links against nothing else.
+set(AGENT_LAYER_DIRS app/base installdata drvcheck settings cmdline statusmap utility frame app)
+set(AGENT_SUBSYSTEMS)
+foreach(dir ${AGENT_LAYER_DIRS})
+  get_filename_component(layer ${dir} NAME)
+  list(APPEND AGENT_SUBSYSTEMS ${layer})
+endforeach()
 set(AGENT_SYSTEM_LIBRARIES kernel32 user32 gdi32 shell32 comctl32 comdlg32 winspool advapi32 ole32 oleaut32
     uuid version shlwapi)
 

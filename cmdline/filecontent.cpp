@@ -1,6 +1,6 @@
 // CFileContent: whole-file reading into a block of the process heap.
 #include "cmdline/filecontent.h"
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
 #include "installdata/heap.h"
 
 CFileContent::CFileContent()

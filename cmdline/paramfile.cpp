@@ -1,8 +1,8 @@
 // CCmdLineInfo: the parameter file for the status-monitor program, one switch
 // per line in the command-line grammar, in the temporary folder.
 #include "cmdline/cmdlineinfo.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
 #include <stdio.h>
 #include <string.h>
 

@@ -1,7 +1,7 @@
 // The agents' lock around their work in the shared map.
 #include "frame/maplock.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
 #include "statusmap/statusmap.h"
 
 BOOL MakeMapLockName(const char* pszMapName, char* pszBuffer, int cchBuffer)

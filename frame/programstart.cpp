@@ -1,8 +1,8 @@
 // Process start for the menu commands and the checks that keep a command from
 // the installation data from starting anything but what it names.
 #include "frame/programstart.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
 #include <string.h>
 
 namespace {

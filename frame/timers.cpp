@@ -3,9 +3,9 @@
 // closes it when its printer has been deleted, after removing what would start
 // it again or belongs to the printer. Nothing is checked while a utility runs.
 #include "frame/mainframe.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
-#include "app/handles.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
+#include "app/base/handles.h"
 #include "app/trayiconapp.h"
 #include "installdata/instdatalookup.h"
 #include "settings/driversettings.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <winspool.h>
-#include "app/str.h"
+#include "app/base/str.h"
 
 // The directory of a driver's main file: the path up to its last backslash, or the
 // whole path when it has none.

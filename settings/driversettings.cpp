@@ -1,7 +1,7 @@
 // The driver's values and files, read from the driver's installation data and
 // profile file on every call, and the printer helpers that several parts share.
 #include "settings/driversettings.h"
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
 #include "installdata/driverfiles.h"
 #include "installdata/heap.h"
 #include "installdata/instdatalookup.h"

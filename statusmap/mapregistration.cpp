@@ -2,8 +2,8 @@
 // driver names, the duplicate check at start-up, and storing and clearing the
 // agent's window, all by the agent's printer or port name.
 #include "statusmap/statusmap.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
 #include "installdata/instdatalookup.h"
 #include "settings/driversettings.h"
 

@@ -4,10 +4,10 @@
 // them. The shutdown waits for this process's worker alone, and gives the
 // semaphore back for a worker it stops waiting for.
 #include "utility/utycall.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
-#include "app/handles.h"
-#include "app/str.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
+#include "app/base/handles.h"
+#include "app/base/str.h"
 #include "installdata/instdatalookup.h"
 #include <process.h>
 #include <stdlib.h>

@@ -1,6 +1,6 @@
 // Handle owners: each closes what it holds when it goes or receives another
 // handle, and hands a handle over only when told to.
-#include "app/handles.h"
+#include "app/base/handles.h"
 #include "tests/support/files.h"
 #include <gtest/gtest.h>
 

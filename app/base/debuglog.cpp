@@ -1,9 +1,9 @@
 // Debug log writer. Each line is written with a handle of its own, in one
 // write at the file's end, so lines of concurrent writers (threads of one
 // agent, other agents) land whole and never overwrite each other.
-#include "app/debuglog.h"
-#include "app/boundedtext.h"
-#include "app/handles.h"
+#include "app/base/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/handles.h"
 
 PFN_LogLockFile g_pfnLogLockFile = LockFile;
 PFN_LogSleep g_pfnLogSleep = Sleep;

@@ -15,12 +15,12 @@
 #include "app/base/debuglog.h"
 #include "app/base/handles.h"
 #include "app/base/str.h"
-#include "frame/maplock.h"
 #include "frame/regdword.h"
 #include "settings/driversettings.h"
 #include "settings/langres.h"
 #include "settings/printeropen.h"
 #include "settings/targets.h"
+#include "statusmap/maplock.h"
 #include "statusmap/rtltext.h"
 #include "statusmap/statusmap.h"
 #include <stdlib.h>

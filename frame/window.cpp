@@ -4,8 +4,8 @@
 #include "frame/mainframe.h"
 #include "app/base/debuglog.h"
 #include "app/base/handles.h"
-#include "frame/maplock.h"
 #include "frame/regdword.h"
+#include "statusmap/maplock.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The agents' lock around their work in the shared map.
-#include "frame/maplock.h"
+#include "statusmap/maplock.h"
 #include "app/base/boundedtext.h"
 #include "app/base/debuglog.h"
 #include "statusmap/statusmap.h"

@@ -90,6 +90,7 @@ BOOL CTrayIconApp::InitInstance(const char* pszCmdLine, HINSTANCE hInstance)
     if (g_pMainFrame == NULL)
         return FALSE;
     CMainFrame& frame = *g_pMainFrame;
+    frame.m_pfnRemoveStartupReg = RemoveAgentStartupReg;
     // Without its window an agent could never be told to close: stop here
     // (the frame is deleted by ExitInstance).
     if (!frame.Create(FRAME_CLASS_NAME, FRAME_WINDOW_NAME, FRAME_WINDOW_STYLE, hInstance, NULL))

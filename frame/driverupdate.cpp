@@ -4,6 +4,7 @@
 #include "frame/mainframe.h"
 #include "app/base/boundedtext.h"
 #include "app/base/debuglog.h"
+#include "app/base/regpaths.h"
 #include "installdata/instdatalookup.h"
 #include <string.h>
 

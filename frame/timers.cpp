@@ -6,7 +6,7 @@
 #include "app/base/boundedtext.h"
 #include "app/base/debuglog.h"
 #include "app/base/handles.h"
-#include "app/trayiconapp.h"
+#include "app/base/regpaths.h"
 #include "installdata/instdatalookup.h"
 #include "settings/driversettings.h"
 #include "settings/printeropen.h"
@@ -108,8 +108,8 @@ BOOL CMainFrame::ChkDelPrn()
     LogText("Delete Reg HKCU\\run");
     const int fByPort = m_szPrinterName[0] == '\0';
     const char* pszName = fByPort ? m_szPortName : m_szPrinterName;
-    g_App.DelOldIconRegFile(HKEY_CURRENT_USER, RUN_KEY_PATH, pszName);
-    g_App.DeleteStartupReg(pszName, NULL);
+    if (m_pfnRemoveStartupReg != NULL)
+        m_pfnRemoveStartupReg(pszName);
     char szTarget[MAX_PATH] = {0};
     if (FindTarget(pszName, fByPort, szTarget, sizeof(szTarget)) == FIND_TARGET_FOUND)
         DeleteTargetKey(szTarget, fByPort);

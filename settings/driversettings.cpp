@@ -2,6 +2,7 @@
 // profile file on every call, and the printer helpers that several parts share.
 #include "settings/driversettings.h"
 #include "app/base/boundedtext.h"
+#include "app/base/regpaths.h"
 #include "installdata/driverfiles.h"
 #include "installdata/heap.h"
 #include "installdata/instdatalookup.h"
@@ -12,8 +13,6 @@
 namespace {
 
 const int kPathSize = MAX_PATH;
-const char kDriverKeyFormat[] = "Software\\NOVRA\\KIV3\\Driver\\%s";
-const char kProfileKeyPath[] = "Software\\NOVRA\\KIV3\\Profile";
 // A profile value of exactly this length counts as absent: it is the length a
 // 260-character read reports for a value that it had to cut.
 const DWORD kCutProfileValueLength = kPathSize - 2;
@@ -31,7 +30,7 @@ const char* OrEmpty(const char* psz)
 
 bool FormatDriverKey(char* pszKey, const char* pszDriverName)
 {
-    return SUCCEEDED(StringCchPrintfA(pszKey, kPathSize, kDriverKeyFormat, OrEmpty(pszDriverName)));
+    return SUCCEEDED(StringCchPrintfA(pszKey, kPathSize, DRIVER_KEY_PREFIX "%s", OrEmpty(pszDriverName)));
 }
 
 // The installation-data value, for the printer when one is named, else for the driver.
@@ -247,7 +246,7 @@ int GetProfilePath(char* pszBuffer, int cchSize, const char* pszDriverName, cons
     if (GetExistingDriverFile(pszBuffer, cchSize, "Profile", pszDriverName, pszModelID, pszPrinterName))
         return 1;
     StringCchCopyA(pszBuffer, cchSize, "");
-    CStr profile = LookupValue(pszPrinterName, pszDriverName, kProfileKeyPath, pszModelID);
+    CStr profile = LookupValue(pszPrinterName, pszDriverName, PROFILE_KEY_PATH, pszModelID);
     if (profile.IsEmpty())
         return 0;
     return CopyOrEmpty(pszBuffer, cchSize, profile.c_str());

@@ -70,7 +70,7 @@ void CMainFrame::OnDrawItem(WPARAM, DRAWITEMSTRUCT* pItem)
     const BOOL fSelected = (pItem->itemState & ODS_SELECTED) != 0;
     const COLORREF crBack = GetSysColor(fSelected ? COLOR_HIGHLIGHT : COLOR_MENU);
     {
-        CSolidBrush brush(crBack);
+        CBrushHandle brush(CreateSolidBrush(crBack));
         FillRect(hDC, &rc, brush.Get());
     }
 

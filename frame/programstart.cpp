@@ -3,6 +3,7 @@
 #include "frame/programstart.h"
 #include "app/base/boundedtext.h"
 #include "app/base/debuglog.h"
+#include "app/base/handles.h"
 #include <string.h>
 
 namespace {
@@ -90,8 +91,8 @@ BOOL CreateProgramProcess(const char* pszProgram, const char* pszCmdLine)
         LogTextInt("CMainFrame::StartExe : CreateProcess error", static_cast<int>(GetLastError()));
         return 0;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    CKernelHandle thread(process.hThread);
+    CKernelHandle child(process.hProcess);
     return 1;
 }
 

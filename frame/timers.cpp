@@ -7,6 +7,7 @@
 #include "app/base/debuglog.h"
 #include "app/base/handles.h"
 #include "app/base/regpaths.h"
+#include "installdata/driverfiles.h"
 #include "installdata/instdatalookup.h"
 #include "settings/driversettings.h"
 #include "settings/printeropen.h"
@@ -81,16 +82,13 @@ BOOL CMainFrame::ChkDelPrn()
         return 1;
 
     LogText("enter : QZ_OpenPrinter");
-    HANDLE hPrinter = NULL;
-    const BOOL fOpened = QZ_OpenPrinter(m_szPrinterName, &hPrinter, NULL);
+    CPrinterHandle printer;
+    const BOOL fOpened = QZ_OpenPrinter(m_szPrinterName, printer.Receive(), NULL);
     const DWORD dwError = fOpened ? ERROR_SUCCESS : GetLastError();
     LogText("exit : QZ_OpenPrinter");
     LogTextInt("result", fOpened);
-    if (fOpened) {
-        if (hPrinter != NULL)
-            ClosePrinter(hPrinter);
+    if (fOpened)
         return 1;
-    }
     // Only a spooler that does not know the name tells that the printer is
     // gone; a spooler starting, restarting or refusing for a moment must not
     // cost the user the agent's registrations and settings. This holds for an

@@ -2,6 +2,7 @@
 // profile file on every call, and the printer helpers that several parts share.
 #include "settings/driversettings.h"
 #include "app/base/boundedtext.h"
+#include "app/base/handles.h"
 #include "app/base/regpaths.h"
 #include "installdata/driverfiles.h"
 #include "installdata/heap.h"
@@ -326,9 +327,5 @@ int FileExists(const char* pszPath)
     if (IsEmpty(pszPath) || HasWildcard(pszPath))
         return 0;
     WIN32_FIND_DATAA findData;
-    HANDLE hFind = FindFirstFileA(pszPath, &findData);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return 0;
-    FindClose(hFind);
-    return 1;
+    return CFindHandle(FindFirstFileA(pszPath, &findData)).IsValid();
 }

@@ -1,120 +1,107 @@
-// Small owners of Win32 handles: each closes what it holds when it goes, on
-// every path out of the operation that opened it. They share one shape: made
-// empty or from a handle, Get, Receive (for a call that fills in a handle),
-// IsValid, and no copies.
+// Owners of Win32 handles: one template, CScopedHandle, that closes what it
+// holds when it goes or receives another handle, on every path out of the
+// operation that opened it, and a traits type per handle kind that says what
+// the kind holds, which value holds nothing and how it is given back. The
+// kinds the program uses have names of their own below; GDI objects are in
+// gdihandles.h and the spooler's printer handle beside the spooler code.
 #pragma once
 #include <windows.h>
 
-// A kernel object or file handle; null and INVALID_HANDLE_VALUE hold nothing.
-class CKernelHandle {
+template <class Traits>
+class CScopedHandle {
 public:
-    explicit CKernelHandle(HANDLE h = NULL) : m_h(h) {}
-    ~CKernelHandle() { Close(); }
-    CKernelHandle(const CKernelHandle&) = delete;
-    CKernelHandle& operator=(const CKernelHandle&) = delete;
-    BOOL IsValid() const { return m_h != NULL && m_h != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_h; }
+    typedef typename Traits::Handle Handle;
+
+    explicit CScopedHandle(Handle h = Traits::Empty()) : m_h(h) {}
+    ~CScopedHandle() { Close(); }
+    CScopedHandle(const CScopedHandle&) = delete;
+    CScopedHandle& operator=(const CScopedHandle&) = delete;
+
+    BOOL IsValid() const { return Traits::IsValid(m_h) ? TRUE : FALSE; }
+    Handle Get() const { return m_h; }
     // Closes what is held and gives the place for a call to store a new handle in.
-    HANDLE* Receive()
+    Handle* Receive()
     {
         Close();
         return &m_h;
     }
     // Hands the handle over to the caller, who closes it from then on.
-    HANDLE Detach()
+    Handle Detach()
     {
-        HANDLE h = m_h;
-        m_h = NULL;
+        Handle h = m_h;
+        m_h = Traits::Empty();
         return h;
     }
-
-private:
+    // Closes the handle when there is one; again, it does nothing.
     void Close()
     {
-        if (IsValid())
-            CloseHandle(m_h);
-        m_h = NULL;
+        if (Traits::IsValid(m_h))
+            Traits::Close(m_h);
+        m_h = Traits::Empty();
     }
-    HANDLE m_h;
+
+private:
+    Handle m_h;
 };
+
+// A kernel object or file handle; null and INVALID_HANDLE_VALUE hold nothing.
+struct KernelHandleTraits {
+    typedef HANDLE Handle;
+    static Handle Empty() { return NULL; }
+    static bool IsValid(Handle h) { return h != NULL && h != INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) { CloseHandle(h); }
+};
+using CKernelHandle = CScopedHandle<KernelHandleTraits>;
+
+// A search of FindFirstFileA, which answers INVALID_HANDLE_VALUE for none.
+struct FindHandleTraits {
+    typedef HANDLE Handle;
+    static Handle Empty() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Handle h) { return h != NULL && h != INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) { FindClose(h); }
+};
+using CFindHandle = CScopedHandle<FindHandleTraits>;
 
 // An open registry key, from RegOpenKeyExA / RegCreateKeyExA.
-class CKeyHandle {
-public:
-    explicit CKeyHandle(HKEY h = NULL) : m_h(h) {}
-    ~CKeyHandle() { Close(); }
-    CKeyHandle(const CKeyHandle&) = delete;
-    CKeyHandle& operator=(const CKeyHandle&) = delete;
-    BOOL IsValid() const { return m_h != NULL; }
-    HKEY Get() const { return m_h; }
-    HKEY* Receive()
-    {
-        Close();
-        return &m_h;
-    }
+struct KeyHandleTraits {
+    typedef HKEY Handle;
+    static Handle Empty() { return NULL; }
+    static bool IsValid(Handle h) { return h != NULL; }
+    static void Close(Handle h) { RegCloseKey(h); }
+};
+using CKeyHandle = CScopedHandle<KeyHandleTraits>;
 
-private:
-    void Close()
-    {
-        if (m_h != NULL)
-            RegCloseKey(m_h);
-        m_h = NULL;
-    }
-    HKEY m_h;
+// A loaded DLL.
+struct LibraryHandleTraits {
+    typedef HMODULE Handle;
+    static Handle Empty() { return NULL; }
+    static bool IsValid(Handle h) { return h != NULL; }
+    static void Close(Handle h) { FreeLibrary(h); }
 };
 
-// A loaded DLL, freed when the owner goes. Made from a path, it loads the DLL
-// with the 8-bit loader (an empty or absent path loads nothing).
-class CLibraryHandle {
+// A loaded DLL that can also be made from a path: it loads the DLL with the
+// 8-bit loader (an empty or absent path loads nothing).
+class CLibraryHandle : public CScopedHandle<LibraryHandleTraits> {
 public:
-    CLibraryHandle() : m_h(NULL) {}
-    explicit CLibraryHandle(HMODULE h) : m_h(h) {}
+    CLibraryHandle() {}
+    explicit CLibraryHandle(HMODULE h) : CScopedHandle(h) {}
     explicit CLibraryHandle(const char* pszPath)
-        : m_h(pszPath != NULL && pszPath[0] != '\0' ? LoadLibraryA(pszPath) : NULL)
+        : CScopedHandle(pszPath != NULL && pszPath[0] != '\0' ? LoadLibraryA(pszPath) : NULL)
     {
     }
-    ~CLibraryHandle() { Close(); }
-    CLibraryHandle(const CLibraryHandle&) = delete;
-    CLibraryHandle& operator=(const CLibraryHandle&) = delete;
-    BOOL IsValid() const { return m_h != NULL; }
-    HMODULE Get() const { return m_h; }
-    HMODULE* Receive()
-    {
-        Close();
-        return &m_h;
-    }
-
-private:
-    void Close()
-    {
-        if (m_h != NULL)
-            FreeLibrary(m_h);
-        m_h = NULL;
-    }
-    HMODULE m_h;
 };
 
-// A view of a file mapping (MapViewOfFile), unmapped when the owner goes.
-class CMapViewHandle {
-public:
-    explicit CMapViewHandle(void* pView = NULL) : m_p(pView) {}
-    ~CMapViewHandle() { Close(); }
-    CMapViewHandle(const CMapViewHandle&) = delete;
-    CMapViewHandle& operator=(const CMapViewHandle&) = delete;
-    BOOL IsValid() const { return m_p != NULL; }
-    BYTE* Get() const { return static_cast<BYTE*>(m_p); }
-    void** Receive()
-    {
-        Close();
-        return &m_p;
-    }
+// A view of a file mapping (MapViewOfFile).
+struct MapViewTraits {
+    typedef void* Handle;
+    static Handle Empty() { return NULL; }
+    static bool IsValid(Handle p) { return p != NULL; }
+    static void Close(Handle p) { UnmapViewOfFile(p); }
+};
 
-private:
-    void Close()
-    {
-        if (m_p != NULL)
-            UnmapViewOfFile(m_p);
-        m_p = NULL;
-    }
-    void* m_p;
+// A view of a file mapping, read and written as bytes.
+class CMapViewHandle : public CScopedHandle<MapViewTraits> {
+public:
+    explicit CMapViewHandle(void* pView = NULL) : CScopedHandle(pView) {}
+    BYTE* Get() const { return static_cast<BYTE*>(CScopedHandle::Get()); }
 };

@@ -4,8 +4,9 @@
 // value starts this program: a printer may share its name with another
 // program's Run value.
 #include "app/trayiconapp.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
+#include "app/base/regpaths.h"
 #include "settings/driversettings.h"
 #include "settings/registrykey.h"
 #include <string.h>
@@ -14,7 +15,6 @@ CTrayIconApp g_App;
 
 namespace {
 
-const char kRunKeyPath[] = "software\\Microsoft\\Windows\\CurrentVersion\\Run";
 // The program's file names, of either build.
 const char* const kAgentPrograms[] = {"trayagent.exe", "trayagent-alt.exe"};
 const char kExeSuffix[] = ".exe";
@@ -104,7 +104,7 @@ void CTrayIconApp::DeleteStartupReg(const char* pszPrinterName, const char* pszP
     if (!fPrinter && !fParamFile)
         return;
     CRegistryKey key;
-    if (!key.Open(HKEY_CURRENT_USER, kRunKeyPath, KEY_ALL_ACCESS))
+    if (!key.Open(HKEY_CURRENT_USER, RUN_KEY_PATH, KEY_ALL_ACCESS))
         return;
     if (fPrinter)
         DeleteAgentValue(key, pszPrinterName);
@@ -134,6 +134,12 @@ void CTrayIconApp::DelOldIconRegFile(HKEY hRoot, const char* pszSubKey, const ch
         DeleteNamedParamFile(strPath.c_str());
     }
     key.Close();
+}
+
+void RemoveAgentStartupReg(const char* pszName)
+{
+    g_App.DelOldIconRegFile(HKEY_CURRENT_USER, RUN_KEY_PATH, pszName);
+    g_App.DeleteStartupReg(pszName, NULL);
 }
 
 BOOL IsAgentCommandLine(const char* pszCommand)

@@ -1,8 +1,8 @@
 // The application object's start and end: from the command line to a running
 // frame, the start-up delay, and the clean-up after the message loop.
 #include "app/trayiconapp.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
 #include "cmdline/cmdlineinfo.h"
 #include "drvcheck/drvsupport.h"
 #include "frame/mainframe.h"
@@ -90,6 +90,7 @@ BOOL CTrayIconApp::InitInstance(const char* pszCmdLine, HINSTANCE hInstance)
     if (g_pMainFrame == NULL)
         return FALSE;
     CMainFrame& frame = *g_pMainFrame;
+    frame.m_pfnRemoveStartupReg = RemoveAgentStartupReg;
     // Without its window an agent could never be told to close: stop here
     // (the frame is deleted by ExitInstance).
     if (!frame.Create(FRAME_CLASS_NAME, FRAME_WINDOW_NAME, FRAME_WINDOW_STYLE, hInstance, NULL))

@@ -31,6 +31,9 @@ public:
     void DelOldIconRegFile(HKEY hRoot, const char* pszSubKey, const char* pszEntry);
 };
 
+// The removal check's part of the clean-up, which the application hands to its
+// frame: the parameter file that the Run value of the name names, then the value.
+void RemoveAgentStartupReg(const char* pszName);
 // TRUE when the command line starts this program (trayagent.exe or
 // trayagent-alt.exe, any letter case, quoted or not, with or without a folder).
 BOOL IsAgentCommandLine(const char* pszCommand);

@@ -19,16 +19,21 @@ function(agent_target_options target)
   endif()
 endfunction()
 
-# The program's subsystems, lowest layer first (one folder and one static library
-# each), and the system libraries that a subsystem may link: the program links
-# against nothing else.
-set(AGENT_SUBSYSTEMS app installdata drvcheck settings cmdline statusmap utility frame)
+# The program's layers, lowest first: one folder and one static library each,
+# the library named after the folder's last part. A layer links only layers
+# before it, so the libraries never link in a circle. The system libraries that
+# a layer may link follow: the program links against nothing else.
+set(AGENT_LAYER_DIRS app/base installdata drvcheck settings cmdline statusmap utility frame app)
+set(AGENT_SUBSYSTEMS)
+foreach(dir ${AGENT_LAYER_DIRS})
+  get_filename_component(layer ${dir} NAME)
+  list(APPEND AGENT_SUBSYSTEMS ${layer})
+endforeach()
 set(AGENT_SYSTEM_LIBRARIES kernel32 user32 gdi32 shell32 comctl32 comdlg32 winspool advapi32 ole32 oleaut32
     uuid version shlwapi)
 
 # The link item for a name given to agent_add_library's LIBS: a subsystem, left out
-# while it has no library yet (subsystems may name each other in any order); a
-# system library as it is. Any other name, a misspelt one above all, stops the
+# while it has no library yet; a system library as it is. Any other name, a misspelt one above all, stops the
 # configuration instead of silently dropping out of the link.
 function(agent_link_item name out)
   if(name IN_LIST AGENT_SUBSYSTEMS)
@@ -41,13 +46,25 @@ function(agent_link_item name out)
   endif()
 endfunction()
 
+# Stops the configuration when the subsystem 'name' names 'lib', a subsystem
+# that is not below it: an upward link would close a circle of libraries.
+function(agent_check_layer name lib)
+  list(FIND AGENT_SUBSYSTEMS ${name} from)
+  list(FIND AGENT_SUBSYSTEMS ${lib} to)
+  if(to GREATER_EQUAL 0 AND NOT to LESS from)
+    message(FATAL_ERROR "'${name}' links '${lib}', which is not below it: a layer links only the layers "
+                        "before it (${AGENT_SUBSYSTEMS})")
+  endif()
+endfunction()
+
 # A subsystem's static library from every .cpp file of its folder:
-#   agent_add_library(name LIBS <other subsystems and system libraries>)
+#   agent_add_library(name LIBS <subsystems below it and system libraries>)
 # A subsystem without sources yet builds nothing.
 function(agent_add_library name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   set(items)
   foreach(lib ${A_LIBS})
+    agent_check_layer(${name} ${lib})
     agent_link_item(${lib} item)
     list(APPEND items ${item})
   endforeach()

@@ -2,8 +2,8 @@
 #include "cmdline/cmdlineinfo.h"
 #include "cmdline/filecontent.h"
 #include "cmdline/switchscanner.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
 #include <stdlib.h>
 #include <string.h>
 

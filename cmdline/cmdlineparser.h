@@ -1,7 +1,7 @@
 // CCmdLineParser: holds a command-line text and splits it into switches
 // (a slash, a name, an optional count and an optional value).
 #pragma once
-#include "app/str.h"
+#include "app/base/str.h"
 
 class CCmdLineParser {
 public:

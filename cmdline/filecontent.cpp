@@ -1,6 +1,7 @@
 // CFileContent: whole-file reading into a block of the process heap.
 #include "cmdline/filecontent.h"
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
+#include "app/base/handles.h"
 #include "installdata/heap.h"
 
 CFileContent::CFileContent()
@@ -62,11 +63,8 @@ void CFileContent::DeleteReadFile()
     if (m_pszName == NULL)
         return;
     WIN32_FIND_DATAA fd;
-    HANDLE hFind = FindFirstFileA(m_pszName, &fd);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return;
-    FindClose(hFind);
-    DeleteFileA(m_pszName);
+    if (CFindHandle(FindFirstFileA(m_pszName, &fd)).IsValid())
+        DeleteFileA(m_pszName);
 }
 
 void CFileContent::Release()

@@ -1,8 +1,9 @@
 // CCmdLineInfo: the parameter file for the status-monitor program, one switch
 // per line in the command-line grammar, in the temporary folder.
 #include "cmdline/cmdlineinfo.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
+#include "app/base/handles.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -116,12 +117,9 @@ BOOL HoldsQuote(const CCmdLineInfo& info)
 // No FILE_SHARE_DELETE: Windows 9x fails every open that asks for it.
 BOOL OpensForReading(const char* pszPath)
 {
-    HANDLE hFile = CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, NULL);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return FALSE;
-    CloseHandle(hFile);
-    return TRUE;
+    CKernelHandle file(CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, NULL));
+    return file.IsValid();
 }
 
 } // namespace

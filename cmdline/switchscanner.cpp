@@ -1,7 +1,7 @@
 // The switch grammar: a slash outside double quotes starts a switch; then its
 // name, an optional count and a counted or quoted value.
 #include "cmdline/switchscanner.h"
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
 #include <limits.h>
 #include <string.h>
 

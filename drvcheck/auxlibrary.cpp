@@ -1,5 +1,6 @@
 // Loading and binding the driver's auxiliary library, and the registry calls routed to it.
 #include "drvcheck/auxlibrary.h"
+#include "app/base/handles.h"
 #include "drvcheck/drvsupport.h"
 #include "drvcheck/heaptext.h"
 #include "installdata/heap.h"
@@ -68,10 +69,8 @@ char* FullPathCopy(const char* pszPath)
 bool FileFound(const char* pszPath)
 {
     WIN32_FIND_DATAA findData;
-    HANDLE hFind = FindFirstFileA(pszPath, &findData);
-    if (hFind == INVALID_HANDLE_VALUE)
+    if (!CFindHandle(FindFirstFileA(pszPath, &findData)).IsValid())
         return false;
-    FindClose(hFind);
     return (findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 

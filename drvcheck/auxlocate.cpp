@@ -1,7 +1,7 @@
 // Where the driver's auxiliary library is looked for: beside the driver's main file,
 // under the name that the driver's data file gives.
 #include "drvcheck/drvsupport.h"
-#include "app/str.h"
+#include "app/base/str.h"
 #include "drvcheck/heaptext.h"
 #include "installdata/driverfiles.h"
 #include "installdata/heap.h"

@@ -1,6 +1,6 @@
 // Heap texts of the driver support check.
 #include "drvcheck/heaptext.h"
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
 #include "installdata/heap.h"
 
 char* HeapTextCopy(const char* pszText)

@@ -2,8 +2,9 @@
 // item's command as the driver-update command, and its folder, which the
 // command line is built with.
 #include "frame/mainframe.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
+#include "app/base/regpaths.h"
 #include "installdata/instdatalookup.h"
 #include <string.h>
 

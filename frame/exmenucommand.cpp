@@ -1,6 +1,6 @@
 // The command text of an extra menu item, from the driver's installation data.
 #include "frame/exmenucommand.h"
-#include "frame/frameids.h"
+#include "app/base/regpaths.h"
 #include "installdata/instdatalookup.h"
 
 CStr GetExMenuCommand(const char* pszPrinterName, const char* pszDriverName, UINT nID)

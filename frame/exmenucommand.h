@@ -2,6 +2,6 @@
 // the command id below the driver's "Menu" key, read for the printer. Empty
 // when the item has none.
 #pragma once
-#include "app/str.h"
+#include "app/base/str.h"
 
 CStr GetExMenuCommand(const char* pszPrinterName, const char* pszDriverName, UINT nID);

@@ -45,11 +45,6 @@
 #define MSG_NO_MEMORY "Insufficient memory."
 #define MSG_NO_FILE "Could not find specified file."
 
-// Places in the registry and the installation data.
-#define RUN_KEY_PATH "software\\Microsoft\\Windows\\CurrentVersion\\Run"
-#define DRIVER_KEY_PREFIX "Software\\NOVRA\\KIV3\\Driver\\"
-#define INK_ORDER_KEY_FORMAT "Software\\NOVRA\\%s IO_URL"
-
 // The start-up results.
 enum {
     STARTUP_REMOVE = -1,  // this printer is not to have an agent

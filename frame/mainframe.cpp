@@ -39,7 +39,8 @@ CMainFrame::CMainFrame()
       m_nExMenuCount(0),
       m_nMaskTimer(0),
       m_fClosing(0),
-      m_fPrinterRemoved(0)
+      m_fPrinterRemoved(0),
+      m_pfnRemoveStartupReg(NULL)
 {
     char* const texts[] = {m_szPortName, m_szModelID, m_szPrinterName, m_szDriverName, m_szRegKey,
                            m_szCaption, m_szMsgStatusFail, m_szMsgPrefFail, m_szMsgNoMemory, m_szMsgNoFile,

@@ -5,7 +5,6 @@
 //   mainframe.cpp    construction and destruction
 //   window.cpp       window, dispatch table, teardown, icon reload
 //   startup.cpp      start-up, duplicate check, icon settings, resource DLL, icon
-//   maplock.cpp      the agents' lock around the shared map
 //   menu.cpp         menu set-up, extra items, ink ordering
 //   menudraw.cpp     measuring and drawing the extra items
 //   traynotify.cpp   icon clicks and the popup
@@ -29,6 +28,11 @@ public:
     HBITMAP m_hBitmap;  // deleted by the frame's destructor
     char m_szText[MAX_PATH];
 };
+
+// Removes the agent's start-up registration for a printer (or port) name: the
+// parameter file that its Run value names, then the value. The application owns
+// that clean-up and hands it to its frame, whose removal check runs it.
+typedef void (*PFN_RemoveStartupReg)(const char* pszName);
 
 class CMainFrame {
 public:
@@ -114,6 +118,7 @@ public:
     // new work (commands, clicks, ticks, a second close).
     int m_fClosing;
     int m_fPrinterRemoved;  // the removal check has cleaned up after the deleted printer
+    PFN_RemoveStartupReg m_pfnRemoveStartupReg;  // null: a registration is none of this frame's business
 };
 
 // The one frame; null until the application has created it.

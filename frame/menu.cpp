@@ -3,8 +3,9 @@
 // extra items that the driver's installation data lists, among them the
 // ink-ordering entry that shows only while ink ordering is enabled.
 #include "frame/mainframe.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
+#include "app/base/regpaths.h"
 #include "installdata/instdatalookup.h"
 #include "settings/registrykey.h"
 #include "statusmap/rtltext.h"

@@ -2,8 +2,8 @@
 // bitmap at the near edge (the right one when the texts read right to left)
 // and the item's text beside it, in the system's menu colours.
 #include "frame/mainframe.h"
-#include "app/debuglog.h"
-#include "app/gdihandles.h"
+#include "app/base/debuglog.h"
+#include "app/base/gdihandles.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ void CMainFrame::OnDrawItem(WPARAM, DRAWITEMSTRUCT* pItem)
     const BOOL fSelected = (pItem->itemState & ODS_SELECTED) != 0;
     const COLORREF crBack = GetSysColor(fSelected ? COLOR_HIGHLIGHT : COLOR_MENU);
     {
-        CSolidBrush brush(crBack);
+        CBrushHandle brush(CreateSolidBrush(crBack));
         FillRect(hDC, &rc, brush.Get());
     }
 

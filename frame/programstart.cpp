@@ -1,8 +1,9 @@
 // Process start for the menu commands and the checks that keep a command from
 // the installation data from starting anything but what it names.
 #include "frame/programstart.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
+#include "app/base/handles.h"
 #include <string.h>
 
 namespace {
@@ -94,8 +95,8 @@ BOOL CreateProgramProcess(const char* pszProgram, const char* pszCmdLine)
         LogTextInt("CMainFrame::StartExe : CreateProcess error", static_cast<int>(GetLastError()));
         return 0;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    CKernelHandle thread(process.hThread);
+    CKernelHandle child(process.hProcess);
     return 1;
 }
 

@@ -11,16 +11,16 @@
 // switch could not be read or stands nowhere yet, start-up ends quietly and the
 // next logon tries again.
 #include "frame/mainframe.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
-#include "app/handles.h"
-#include "app/str.h"
-#include "frame/maplock.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
+#include "app/base/handles.h"
+#include "app/base/str.h"
 #include "frame/regdword.h"
 #include "settings/driversettings.h"
 #include "settings/langres.h"
 #include "settings/printeropen.h"
 #include "settings/targets.h"
+#include "statusmap/maplock.h"
 #include "statusmap/rtltext.h"
 #include "statusmap/statusmap.h"
 #include <stdlib.h>

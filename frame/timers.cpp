@@ -3,10 +3,11 @@
 // closes it when its printer has been deleted, after removing what would start
 // it again or belongs to the printer. Nothing is checked while a utility runs.
 #include "frame/mainframe.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
-#include "app/handles.h"
-#include "app/trayiconapp.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
+#include "app/base/handles.h"
+#include "app/base/regpaths.h"
+#include "installdata/driverfiles.h"
 #include "installdata/instdatalookup.h"
 #include "settings/driversettings.h"
 #include "settings/printeropen.h"
@@ -81,16 +82,13 @@ BOOL CMainFrame::ChkDelPrn()
         return 1;
 
     LogText("enter : QZ_OpenPrinter");
-    HANDLE hPrinter = NULL;
-    const BOOL fOpened = QZ_OpenPrinter(m_szPrinterName, &hPrinter, NULL);
+    CPrinterHandle printer;
+    const BOOL fOpened = QZ_OpenPrinter(m_szPrinterName, printer.Receive(), NULL);
     const DWORD dwError = fOpened ? ERROR_SUCCESS : GetLastError();
     LogText("exit : QZ_OpenPrinter");
     LogTextInt("result", fOpened);
-    if (fOpened) {
-        if (hPrinter != NULL)
-            ClosePrinter(hPrinter);
+    if (fOpened)
         return 1;
-    }
     // Only a spooler that does not know the name tells that the printer is
     // gone; a spooler starting, restarting or refusing for a moment must not
     // cost the user the agent's registrations and settings. This holds for an
@@ -108,8 +106,8 @@ BOOL CMainFrame::ChkDelPrn()
     LogText("Delete Reg HKCU\\run");
     const int fByPort = m_szPrinterName[0] == '\0';
     const char* pszName = fByPort ? m_szPortName : m_szPrinterName;
-    g_App.DelOldIconRegFile(HKEY_CURRENT_USER, RUN_KEY_PATH, pszName);
-    g_App.DeleteStartupReg(pszName, NULL);
+    if (m_pfnRemoveStartupReg != NULL)
+        m_pfnRemoveStartupReg(pszName);
     char szTarget[MAX_PATH] = {0};
     if (FindTarget(pszName, fByPort, szTarget, sizeof(szTarget)) == FIND_TARGET_FOUND)
         DeleteTargetKey(szTarget, fByPort);

@@ -3,7 +3,7 @@
 // right click closes the agent. Each click first checks that the printer
 // still exists, so a deleted printer's agent goes the moment it is touched.
 #include "frame/mainframe.h"
-#include "app/debuglog.h"
+#include "app/base/debuglog.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // each message to one frame operation, the icon reload, the icon's return
 // after the notification area was recreated, and the frame's teardown.
 #include "frame/mainframe.h"
-#include "app/debuglog.h"
-#include "app/handles.h"
-#include "frame/maplock.h"
+#include "app/base/debuglog.h"
+#include "app/base/handles.h"
 #include "frame/regdword.h"
+#include "statusmap/maplock.h"
 
 namespace {
 

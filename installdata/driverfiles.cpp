@@ -66,18 +66,10 @@ BOOL CPrinterHandle::Open(const char* pszPrinterName, HANDLE* phPrinter)
             HeapFreeChecked(pszWide);
         }
     }
-    m_hPrinter = fOpened ? hPrinter : NULL;
+    *Receive() = fOpened ? hPrinter : NULL;
     if (phPrinter != NULL)
-        *phPrinter = m_hPrinter;
+        *phPrinter = Get();
     return fOpened;
-}
-
-void CPrinterHandle::Close()
-{
-    if (m_hPrinter == NULL)
-        return;
-    ClosePrinter(m_hPrinter);
-    m_hPrinter = NULL;
 }
 
 void CDriverFileLocator::TakeFacts(const DRIVER_INFO_3A& info, CDriverFacts& facts)

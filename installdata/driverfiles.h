@@ -1,9 +1,10 @@
 // Spooler access for the driver-data readers: an owned printer handle, and the
 // locator that finds a printer's or an installed driver's files.
 #pragma once
+#include "app/base/handles.h"
+#include "app/base/str.h"
 #include <windows.h>
 #include <winspool.h>
-#include "app/str.h"
 
 // The directory of a driver's main file: the path up to its last backslash, or the
 // whole path when it has none.
@@ -12,32 +13,26 @@ CStr DriverDirectoryOf(const char* pszDriverPath);
 // the driver directory (when one is known); a path is kept as it is.
 CStr DataFilePathIn(const char* pszDataFile, const CStr& directory);
 
-// A printer handle of the spooler, closed when the object goes. Shaped like the
-// owners of app/handles.h: made empty or from a handle, Get, Receive (for
-// QZ_OpenPrinter or OpenPrinterA to fill in), IsValid, no copies.
-class CPrinterHandle {
+// A printer handle of the spooler.
+struct PrinterHandleTraits {
+    typedef HANDLE Handle;
+    static Handle Empty() { return NULL; }
+    static bool IsValid(Handle h) { return h != NULL; }
+    static void Close(Handle h) { ClosePrinter(h); }
+};
+
+// A printer handle of the spooler, closed when the object goes: a scoped
+// handle (Get, Receive for QZ_OpenPrinter or OpenPrinterA to fill in, Close,
+// IsValid, no copies) that can also open a printer by name.
+class CPrinterHandle : public CScopedHandle<PrinterHandleTraits> {
 public:
-    explicit CPrinterHandle(HANDLE hPrinter = NULL) : m_hPrinter(hPrinter) {}
-    virtual ~CPrinterHandle() { Close(); }
-    CPrinterHandle(const CPrinterHandle&) = delete;
-    CPrinterHandle& operator=(const CPrinterHandle&) = delete;
+    explicit CPrinterHandle(HANDLE hPrinter = NULL) : CScopedHandle(hPrinter) {}
+    virtual ~CPrinterHandle() {}
 
     // Opens with the 8-bit name and default access; on the NT family a name the
     // 8-bit call rejects is tried again in its wide form. Answers the spooler's
     // result; *phPrinter (may be null) gets the handle kept.
     BOOL Open(const char* pszPrinterName, HANDLE* phPrinter);
-    // Closes the handle when there is one; again, it does nothing.
-    void Close();
-    BOOL IsValid() const { return m_hPrinter != NULL; }
-    HANDLE Get() const { return m_hPrinter; }
-    HANDLE* Receive()
-    {
-        Close();
-        return &m_hPrinter;
-    }
-
-private:
-    HANDLE m_hPrinter;
 };
 
 // Finds the files of a printer's driver, or of an installed driver by name, through

@@ -1,6 +1,6 @@
 // Reading an installation-data file.
 #include "installdata/instdatafile.h"
-#include "app/handles.h"
+#include "app/base/handles.h"
 #include "installdata/heap.h"
 #include <string.h>
 

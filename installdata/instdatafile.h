@@ -2,7 +2,7 @@
 // the line, section, key and field steps of the file's syntax.
 #pragma once
 #include <windows.h>
-#include "app/str.h"
+#include "app/base/str.h"
 #include "installdata/textspan.h"
 
 // The text without white space at either end.

@@ -2,7 +2,7 @@
 // text that the driver's installation-data file assigns to a value of a key
 // below HKEY_LOCAL_MACHINE, found anew on every call. Empty means not found.
 #pragma once
-#include "app/str.h"
+#include "app/base/str.h"
 
 class CInstDataLookup {
 public:

@@ -2,7 +2,7 @@
 // table that parses them and answers value queries from them.
 #pragma once
 #include <windows.h>
-#include "app/str.h"
+#include "app/base/str.h"
 #include "installdata/instdatafile.h"
 #include "installdata/ptrchain.h"
 #include "installdata/recordblocks.h"

@@ -4,7 +4,7 @@
 // is nearly always one of them.
 #pragma once
 #include <windows.h>
-#include "app/str.h"
+#include "app/base/str.h"
 #include "installdata/ptrchain.h"
 #include "installdata/textspan.h"
 

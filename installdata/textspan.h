@@ -3,7 +3,7 @@
 // content and copies out only the texts it keeps.
 #pragma once
 #include <windows.h>
-#include "app/str.h"
+#include "app/base/str.h"
 
 struct CTextSpan {
     const char* p;

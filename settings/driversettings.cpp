@@ -1,7 +1,9 @@
 // The driver's values and files, read from the driver's installation data and
 // profile file on every call, and the printer helpers that several parts share.
 #include "settings/driversettings.h"
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
+#include "app/base/handles.h"
+#include "app/base/regpaths.h"
 #include "installdata/driverfiles.h"
 #include "installdata/heap.h"
 #include "installdata/instdatalookup.h"
@@ -12,8 +14,6 @@
 namespace {
 
 const int kPathSize = MAX_PATH;
-const char kDriverKeyFormat[] = "Software\\NOVRA\\KIV3\\Driver\\%s";
-const char kProfileKeyPath[] = "Software\\NOVRA\\KIV3\\Profile";
 // A profile value of exactly this length counts as absent: it is the length a
 // 260-character read reports for a value that it had to cut.
 const DWORD kCutProfileValueLength = kPathSize - 2;
@@ -31,7 +31,7 @@ const char* OrEmpty(const char* psz)
 
 bool FormatDriverKey(char* pszKey, const char* pszDriverName)
 {
-    return SUCCEEDED(StringCchPrintfA(pszKey, kPathSize, kDriverKeyFormat, OrEmpty(pszDriverName)));
+    return SUCCEEDED(StringCchPrintfA(pszKey, kPathSize, DRIVER_KEY_PREFIX "%s", OrEmpty(pszDriverName)));
 }
 
 // The installation-data value, for the printer when one is named, else for the driver.
@@ -247,7 +247,7 @@ int GetProfilePath(char* pszBuffer, int cchSize, const char* pszDriverName, cons
     if (GetExistingDriverFile(pszBuffer, cchSize, "Profile", pszDriverName, pszModelID, pszPrinterName))
         return 1;
     StringCchCopyA(pszBuffer, cchSize, "");
-    CStr profile = LookupValue(pszPrinterName, pszDriverName, kProfileKeyPath, pszModelID);
+    CStr profile = LookupValue(pszPrinterName, pszDriverName, PROFILE_KEY_PATH, pszModelID);
     if (profile.IsEmpty())
         return 0;
     return CopyOrEmpty(pszBuffer, cchSize, profile.c_str());
@@ -327,9 +327,5 @@ int FileExists(const char* pszPath)
     if (IsEmpty(pszPath) || HasWildcard(pszPath))
         return 0;
     WIN32_FIND_DATAA findData;
-    HANDLE hFind = FindFirstFileA(pszPath, &findData);
-    if (hFind == INVALID_HANDLE_VALUE)
-        return 0;
-    FindClose(hFind);
-    return 1;
+    return CFindHandle(FindFirstFileA(pszPath, &findData)).IsValid();
 }

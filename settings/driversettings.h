@@ -4,7 +4,7 @@
 // read anew from the driver's installation data on each call. Buffers belong
 // to the caller; sizes count characters with the terminator. Results: 1 or 0.
 #pragma once
-#include "app/str.h"
+#include "app/base/str.h"
 
 int GetDriverSetting(char* pszBuffer, int cchSize, const char* pszValueName, const char* pszDriverName,
                      const char* pszModelID, const char* pszPrinterName);

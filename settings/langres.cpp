@@ -1,7 +1,7 @@
 // Choosing the resource DLL's language section from the profile file's
 // [Language] table, and reading a key of the chosen section.
 #include "settings/langres.h"
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
 #include "installdata/heap.h"
 #include "settings/driversettings.h"
 #include <string.h>

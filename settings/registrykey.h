@@ -3,7 +3,7 @@
 // printer driver's auxiliary library while the driver support check has it bound.
 #pragma once
 #include <windows.h>
-#include "app/str.h"
+#include "app/base/str.h"
 
 class CRegistryKey {
 public:

@@ -3,12 +3,12 @@
 // counts as taken the moment its key exists, and a sweep only removes what it
 // can prove stale.
 #include "settings/targets.h"
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
 #include "installdata/driverfiles.h"
 #include "installdata/heap.h"
 #include "settings/driversettings.h"
 #include "settings/printeropen.h"
-#include "app/handles.h"
+#include "app/base/handles.h"
 #include <string.h>
 #include <winspool.h>
 

@@ -3,10 +3,8 @@
 // "P" and 16 digits, holding the printer's name and its shared preferences.
 // Paths handed out and taken are full key paths below HKEY_CURRENT_USER.
 #pragma once
+#include "app/base/regpaths.h"
 #include <windows.h>
-
-#define LOCAL_TARGET_BASE "Software\\NOVRA\\KIV3\\KIVData\\QZLTarget"
-#define NETWORK_TARGET_BASE "Software\\NOVRA\\KIV3\\KIVData\\QZNTarget"
 
 // Values of a target key.
 #define TARGET_VALUE_NAME "Name"

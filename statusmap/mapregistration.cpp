@@ -2,14 +2,14 @@
 // driver names, the duplicate check at start-up, and storing and clearing the
 // agent's window, all by the agent's printer or port name.
 #include "statusmap/statusmap.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
+#include "app/base/regpaths.h"
 #include "installdata/instdatalookup.h"
 #include "settings/driversettings.h"
 
 namespace {
 
-const char kDriverKeyFormat[] = "Software\\NOVRA\\KIV3\\Driver\\%s";
 
 } // namespace
 
@@ -21,7 +21,7 @@ int GetMapFileNameFromDriver(const char* pszPrinterName, char* pszBuffer, int cc
     if (!GetPrinterDriverName(pszPrinterName, szDriver, MAX_PATH))
         return 0;
     char szKeyPath[MAX_PATH];
-    if (StringCchPrintfA(szKeyPath, MAX_PATH, kDriverKeyFormat, szDriver) != S_OK)
+    if (StringCchPrintfA(szKeyPath, MAX_PATH, DRIVER_KEY_PREFIX "%s", szDriver) != S_OK)
         szKeyPath[0] = '\0';
     CInstDataLookup lookup;
     CStr mapName = lookup.GetValueForPrinter(pszPrinterName, szKeyPath, "MapFileName");

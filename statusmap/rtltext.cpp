@@ -1,6 +1,6 @@
 // Right-to-left text detection through the system's character-type tables.
 #include "statusmap/rtltext.h"
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
 #include "installdata/heap.h"
 #include "installdata/osversion.h"
 

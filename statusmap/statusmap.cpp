@@ -2,9 +2,9 @@
 // so nothing read from it is trusted: keys are compared within their record,
 // and a map smaller than its 500 records is never viewed.
 #include "statusmap/statusmap.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
-#include "app/handles.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
+#include "app/base/handles.h"
 #include <string.h>
 
 namespace {

@@ -4,10 +4,11 @@
 // them. The shutdown waits for this process's worker alone, and gives the
 // semaphore back for a worker it stops waiting for.
 #include "utility/utycall.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
-#include "app/handles.h"
-#include "app/str.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
+#include "app/base/handles.h"
+#include "app/base/regpaths.h"
+#include "app/base/str.h"
 #include "installdata/instdatalookup.h"
 #include <process.h>
 #include <stdlib.h>
@@ -129,7 +130,7 @@ BOOL CUtyCall::IsUtyCallMenu(const char* pszDriverName, const char* pszPrinterNa
         pszCommand == NULL || pszCommand[0] == '\0')
         return 0;
     char szKey[MAX_PATH];
-    if (StringCchPrintfA(szKey, MAX_PATH, "%s%s", "Software\\NOVRA\\KIV3\\Driver\\", pszDriverName) != S_OK)
+    if (StringCchPrintfA(szKey, MAX_PATH, "%s%s", DRIVER_KEY_PREFIX, pszDriverName) != S_OK)
         return 0;
     CInstDataLookup lookup;
     CStr datName = lookup.GetValueForPrinter(pszPrinterName != NULL ? pszPrinterName : "", szKey, "Profile");

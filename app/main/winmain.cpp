@@ -1,7 +1,7 @@
 // The agent's process entry: the debug log, the application's start, the
 // message loop while the hidden frame lives, and the end.
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
 #include "app/trayiconapp.h"
 #include <shlobj.h>
 

@@ -1,5 +1,5 @@
 // Bounded text helpers: results, truncation and never a write past the buffer.
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
 #include "tests/support/canary.h"
 #include <gtest/gtest.h>
 #include <string>

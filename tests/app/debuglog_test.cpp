@@ -1,6 +1,6 @@
 // Debug log: the registry switch, the line format, and whole lines from
 // concurrent writers in two processes with two threads each.
-#include "app/debuglog.h"
+#include "app/base/debuglog.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/registry.h"

@@ -1,6 +1,7 @@
 // Handle owners: each closes what it holds when it goes or receives another
 // handle, and hands a handle over only when told to.
-#include "app/handles.h"
+#include "app/base/gdihandles.h"
+#include "app/base/handles.h"
 #include "tests/support/files.h"
 #include <gtest/gtest.h>
 
@@ -104,4 +105,41 @@ TEST(HandleOwners, MapViewIsUnmappedWhenItsOwnerGoes)
         EXPECT_TRUE(IsMapped(pView));
     }
     EXPECT_FALSE(IsMapped(pView));
+}
+
+TEST(HandleOwners, FindHandleTakesInvalidAsEmptyAndEndsTheSearch)
+{
+    EXPECT_FALSE(CFindHandle().IsValid());
+    testsupport::CTempDir dir;
+    const std::string file = dir.File("found.txt");
+    ASSERT_TRUE(testsupport::WriteTextFile(file, "x"));
+    WIN32_FIND_DATAA data;
+    HANDLE hSearch = INVALID_HANDLE_VALUE;
+    {
+        CFindHandle search(FindFirstFileA(file.c_str(), &data));
+        ASSERT_TRUE(search.IsValid());
+        hSearch = search.Get();
+        EXPECT_FALSE(FindNextFileA(hSearch, &data));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_NO_MORE_FILES), GetLastError());
+        EXPECT_FALSE(CFindHandle(FindFirstFileA(dir.File("missing.txt").c_str(), &data)).IsValid());
+    }
+    EXPECT_FALSE(FindNextFileA(hSearch, &data));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+}
+
+TEST(HandleOwners, GdiOwnersDeleteTheirObjects)
+{
+    HBRUSH hBrush = NULL;
+    HDC hDC = NULL;
+    {
+        CBrushHandle brush(CreateSolidBrush(RGB(1, 2, 3)));
+        COwnedDC dc(CreateCompatibleDC(NULL));
+        ASSERT_TRUE(brush.IsValid() && dc.IsValid());
+        hBrush = brush.Get();
+        hDC = dc.Get();
+        EXPECT_EQ(static_cast<DWORD>(OBJ_BRUSH), GetObjectType(hBrush));
+        EXPECT_EQ(static_cast<DWORD>(OBJ_MEMDC), GetObjectType(hDC));
+    }
+    EXPECT_EQ(0u, GetObjectType(hBrush));
+    EXPECT_EQ(0u, GetObjectType(hDC));
 }

@@ -1,6 +1,6 @@
 // String class: block layout, sharing, copy-before-write and text operations.
-#include "app/str.h"
-#include "app/handles.h"
+#include "app/base/str.h"
+#include "app/base/handles.h"
 #include "tests/support/files.h"
 #include <gtest/gtest.h>
 #include <string>

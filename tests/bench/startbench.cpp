@@ -13,7 +13,7 @@
 // with the time of each line, when each step began, and where the time went (the
 // time after each kind of line, up to the next line), as medians of the runs.
 //   startbench --trace 300
-#include "app/str.h"
+#include "app/base/str.h"
 #include "installdata/instdatalookup.h"
 #include "tests/bench/benchdriver.h"
 #include "tests/bench/benchreport.h"

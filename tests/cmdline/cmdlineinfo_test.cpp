@@ -2,7 +2,7 @@
 // named with /F (found by path or in the temporary folder, deleted after a
 // one-time start, never deleted when they could not be read).
 #include "cmdline/cmdlineinfo.h"
-#include "app/debuglog.h"
+#include "app/base/debuglog.h"
 #include "tests/cmdline/cmdlinefields.h"
 #include "tests/support/files.h"
 #include "tests/support/registry.h"

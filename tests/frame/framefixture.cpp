@@ -1,7 +1,7 @@
 // Test helpers of the frame: the frame with its hidden window, drivers with
 // extra menu items, and menu layouts as text.
 #include "tests/frame/framefixture.h"
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
 #include "tests/support/registry.h"
 
 namespace frametest {

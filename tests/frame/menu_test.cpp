@@ -3,7 +3,7 @@
 // and the ink-ordering item that shows only while ink ordering is enabled.
 #include "tests/frame/framefixture.h"
 #include "frame/exmenualloc.h"
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
 #include "tests/support/localechild.h"
 #include "tests/support/logcapture.h"
 #include <gtest/gtest.h>

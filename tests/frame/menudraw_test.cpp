@@ -4,7 +4,7 @@
 // context's colours and alignment given back afterwards.
 #include "frame/exmenualloc.h"
 #include "frame/mainframe.h"
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
 #include "tests/support/files.h"
 #include "tests/support/logcapture.h"
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // monitoring switch, the timers' re-arming, a running utility postponing all
 // checks, and an agent known only by its port.
 #include "tests/frame/framefixture.h"
+#include "app/trayiconapp.h"
 #include "settings/printeropen.h"
 #include "settings/targets.h"
 #include "tests/support/logcapture.h"
@@ -121,7 +122,12 @@ size_t Count(const std::string& text, const std::string& line)
 // A frame for the timer printer with its window, and the driver installed.
 class TimerTest : public ::testing::Test {
 protected:
-    TimerTest() : m_driver(kDriver, kStem, kPrinter, DriverData()) { m_harness.SetNames(kPrinter, kDriver); }
+    // The frame gets the application's clean-up of the start-up registration, as in the program.
+    TimerTest() : m_driver(kDriver, kStem, kPrinter, DriverData())
+    {
+        m_harness.SetNames(kPrinter, kDriver);
+        Frame().m_pfnRemoveStartupReg = RemoveAgentStartupReg;
+    }
     bool WaitForClose() { return m_harness.PumpUntil([this] { return m_harness.Record().nCloses > 0; }, kWaitMs); }
     bool WaitForLines(const std::string& line, size_t nCount)
     {

@@ -1,6 +1,6 @@
 // The resource and bitmap DLL fixtures hold what the agent takes from a
 // driver's DLLs (and what later tests rely on), loaded the way the agent loads them.
-#include "app/handles.h"
+#include "app/base/handles.h"
 #include "tests/support/files.h"
 #include "tests/support/localechild.h"
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // way the agent creates it (or an existing map opened to look at it), with a
 // view through which tests read and write records.
 #pragma once
-#include "app/handles.h"
+#include "app/base/handles.h"
 #include "statusmap/statusmap.h"
 #include <gtest/gtest.h>
 #include <string.h>

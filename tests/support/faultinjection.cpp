@@ -1,5 +1,5 @@
 #include "tests/support/faultinjection.h"
-#include "app/handles.h"
+#include "app/base/handles.h"
 #include "tests/support/files.h"
 #include <sstream>
 #include <string.h>

@@ -1,7 +1,7 @@
 // Test helper: switches the debug log on into a temporary file for the life
 // of the object, and restores the log switch afterwards.
 #pragma once
-#include "app/debuglog.h"
+#include "app/base/debuglog.h"
 #include "tests/support/files.h"
 #include "tests/support/registry.h"
 #include <string>

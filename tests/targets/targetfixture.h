@@ -1,7 +1,7 @@
 // Test fixture for target keys: both base keys start and end missing, and
 // targets are laid out by number as agents leave them.
 #pragma once
-#include "app/handles.h"
+#include "app/base/handles.h"
 #include "settings/targets.h"
 #include "tests/support/registry.h"
 #include <gtest/gtest.h>

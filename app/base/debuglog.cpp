@@ -1,9 +1,10 @@
 // Debug log writer. Each line is written with a handle of its own, in one
 // write at the file's end, so lines of concurrent writers (threads of one
 // agent, other agents) land whole and never overwrite each other.
-#include "app/debuglog.h"
-#include "app/boundedtext.h"
-#include "app/handles.h"
+#include "app/base/debuglog.h"
+#include "app/base/boundedtext.h"
+#include "app/base/handles.h"
+#include "app/base/regpaths.h"
 
 PFN_LogLockFile g_pfnLogLockFile = LockFile;
 PFN_LogSleep g_pfnLogSleep = Sleep;
@@ -12,8 +13,6 @@ namespace {
 
 char g_szLogPath[MAX_PATH];
 int g_fLogOn = 0;
-
-const char kLogKey[] = "SOFTWARE\\NOVRA\\KIV3";
 
 // Text mode: every line feed becomes carriage return + line feed.
 CStr ToTextMode(const CStr& text)
@@ -95,7 +94,7 @@ int LogInit(const char* pszPath, const char* pszSwitchName)
         return 0;
     }
     CKeyHandle key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kLogKey, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, KIV_KEY_PATH, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS)
         return 0;
     DWORD dwValue = 0;
     DWORD cbValue = sizeof(dwValue);

@@ -1,7 +1,7 @@
 // The agents' lock around their work in the shared map.
-#include "frame/maplock.h"
-#include "app/boundedtext.h"
-#include "app/debuglog.h"
+#include "statusmap/maplock.h"
+#include "app/base/boundedtext.h"
+#include "app/base/debuglog.h"
 #include "statusmap/statusmap.h"
 
 BOOL MakeMapLockName(const char* pszMapName, char* pszBuffer, int cchBuffer)
@@ -12,7 +12,7 @@ BOOL MakeMapLockName(const char* pszMapName, char* pszBuffer, int cchBuffer)
            S_OK;
 }
 
-CMapLock::CMapLock(const char* pszPrinterName, const char* pszPortName) : m_hMutex(NULL), m_fHeld(FALSE)
+CMapLock::CMapLock(const char* pszPrinterName, const char* pszPortName) : m_fHeld(FALSE)
 {
     char szMapName[MAX_PATH];
     char szLockName[MAX_PATH];
@@ -21,13 +21,13 @@ CMapLock::CMapLock(const char* pszPrinterName, const char* pszPortName) : m_hMut
         LogText("MapLock : no name");
         return;
     }
-    m_hMutex = CreateMutexA(NULL, FALSE, szLockName);
-    if (m_hMutex == NULL) {
+    *m_mutex.Receive() = CreateMutexA(NULL, FALSE, szLockName);
+    if (!m_mutex.IsValid()) {
         LogTextInt("MapLock : not created", static_cast<int>(GetLastError()));
         return;
     }
     // An agent that ended while holding the lock leaves it abandoned: it is ours then.
-    DWORD dwWait = WaitForSingleObject(m_hMutex, MAP_LOCK_WAIT_MS);
+    DWORD dwWait = WaitForSingleObject(m_mutex.Get(), MAP_LOCK_WAIT_MS);
     m_fHeld = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
     if (!m_fHeld)
         LogTextInt("MapLock : not taken", static_cast<int>(dwWait));
@@ -36,9 +36,7 @@ CMapLock::CMapLock(const char* pszPrinterName, const char* pszPortName) : m_hMut
 CMapLock::~CMapLock()
 {
     if (m_fHeld)
-        ReleaseMutex(m_hMutex);
-    if (m_hMutex != NULL)
-        CloseHandle(m_hMutex);
+        ReleaseMutex(m_mutex.Get());
 }
 
 void LeaveMap(HANDLE* phMap, const char* pszPrinterName, const char* pszPortName)

@@ -1,41 +1,28 @@
-// Small owners of GDI objects and device-context state: each gives back what
-// it holds when it goes, on every path out of the drawing code that made it.
+// Owners of GDI objects and keepers of device-context state: each gives back
+// what it holds when it goes, on every path out of the drawing code that made
+// it. The objects are kinds of CScopedHandle (handles.h).
 #pragma once
+#include "app/base/handles.h"
 #include <windows.h>
 
-// A solid brush of one colour, deleted on destruction.
-class CSolidBrush {
-public:
-    explicit CSolidBrush(COLORREF crColour) : m_h(CreateSolidBrush(crColour)) {}
-    ~CSolidBrush()
-    {
-        if (m_h != NULL)
-            DeleteObject(m_h);
-    }
-    CSolidBrush(const CSolidBrush&) = delete;
-    CSolidBrush& operator=(const CSolidBrush&) = delete;
-    HBRUSH Get() const { return m_h; }
-
-private:
-    HBRUSH m_h;
+// A GDI object (a brush, a bitmap, a font), deleted when the owner goes.
+template <class T>
+struct GdiObjectTraits {
+    typedef T Handle;
+    static Handle Empty() { return NULL; }
+    static bool IsValid(Handle h) { return h != NULL; }
+    static void Close(Handle h) { DeleteObject(h); }
 };
+using CBrushHandle = CScopedHandle<GdiObjectTraits<HBRUSH>>;
 
-// A device context that the owner made (memory or information context), deleted on destruction.
-class COwnedDC {
-public:
-    explicit COwnedDC(HDC h) : m_h(h) {}
-    ~COwnedDC()
-    {
-        if (m_h != NULL)
-            DeleteDC(m_h);
-    }
-    COwnedDC(const COwnedDC&) = delete;
-    COwnedDC& operator=(const COwnedDC&) = delete;
-    HDC Get() const { return m_h; }
-
-private:
-    HDC m_h;
+// A device context that the owner made (memory or information context).
+struct OwnedDCTraits {
+    typedef HDC Handle;
+    static Handle Empty() { return NULL; }
+    static bool IsValid(Handle h) { return h != NULL; }
+    static void Close(Handle h) { DeleteDC(h); }
 };
+using COwnedDC = CScopedHandle<OwnedDCTraits>;
 
 // An object selected into a context; the context's earlier object is selected back on destruction.
 class CSelectedObject {

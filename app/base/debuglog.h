@@ -2,7 +2,7 @@
 // process one whole line at a time. Off unless HKCU "SOFTWARE\NOVRA\KIV3"
 // value "Q_SIC" (the switch name given to LogInit) is non-zero.
 #pragma once
-#include "app/str.h"
+#include "app/base/str.h"
 
 int LogInit(const char* pszPath, const char* pszSwitchName);
 int LogText(const char* pszText);

@@ -1,7 +1,7 @@
 // CStr implementation: exact-size blocks from the process heap, atomic counts,
 // copy-before-write on every change of a shared block.
-#include "app/str.h"
-#include "app/boundedtext.h"
+#include "app/base/str.h"
+#include "app/base/boundedtext.h"
 #include <ctype.h>
 #include <mbstring.h>
 #include <stdio.h>

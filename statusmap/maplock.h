@@ -3,6 +3,7 @@
 // two agents started together for one printer could both find no live record
 // and both register.
 #pragma once
+#include "app/base/handles.h"
 #include <windows.h>
 
 // The tray agent's slot in a map record.
@@ -25,7 +26,7 @@ public:
     BOOL IsHeld() const { return m_fHeld; }
 
 private:
-    HANDLE m_hMutex;
+    CKernelHandle m_mutex;
     BOOL m_fHeld;
 };
 

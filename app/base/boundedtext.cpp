@@ -1,6 +1,6 @@
 // Bounded text helpers. They never write past cchDest characters and leave a
 // terminator whenever the destination is usable (non-null, size 1 to the maximum).
-#include "app/boundedtext.h"
+#include "app/base/boundedtext.h"
 #include <stdio.h>
 #include <string.h>
 

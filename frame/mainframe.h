@@ -3,7 +3,7 @@
 // ticks, the notification icon, the context menu, the timers and the utility
 // caller. Its operations live in files by concern:
 //   mainframe.cpp    construction and destruction
-//   window.cpp       window, dispatch table, teardown, icon reload
+//   window.cpp       window, window procedure, teardown, icon reload
 //   startup.cpp      start-up, duplicate check, icon settings, resource DLL, icon
 //   menu.cpp         menu set-up, extra items, ink ordering
 //   menudraw.cpp     measuring and drawing the extra items
@@ -124,4 +124,8 @@ public:
 // The one frame; null until the application has created it.
 extern CMainFrame* g_pMainFrame;
 
+// The frame class's window procedure: hands each message to g_pMainFrame.
+// WM_CLOSE destroys the window, and WM_DESTROY tears the frame down and posts
+// the quit message; while that runs, commands, ticks, clicks and a second
+// close are refused.
 LRESULT CALLBACK MainFrameWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,7 @@
 // The frame window: its class and creation, the window procedure that hands
-// each message to one frame operation, the icon reload, the icon's return
-// after the notification area was recreated, and the frame's teardown.
+// each message to one frame operation and says what the message answers, the
+// icon reload, the icon's return after the notification area was recreated,
+// and the frame's teardown.
 #include "frame/mainframe.h"
 #include "app/base/debuglog.h"
 #include "app/base/handles.h"
@@ -9,116 +10,92 @@
 
 namespace {
 
-typedef LRESULT (*MessageHandler)(CMainFrame* pFrame, WPARAM wParam, LPARAM lParam);
-
-LRESULT HandleDestroy(CMainFrame* pFrame, WPARAM, LPARAM)
-{
-    LogText("WM_DESTROY");
-    // The wait for this agent's utility handles messages: none of them may
-    // start new work or destroy the window a second time.
-    pFrame->m_fClosing = 1;
-    pFrame->CheckUtyCall();
-    pFrame->DestroyWindow();
-    PostQuitMessage(0);
-    return 0;
-}
-
-LRESULT HandleClose(CMainFrame*, WPARAM, LPARAM)
-{
-    LogText("WM_CLOSE");
-    return 0;
-}
-
-LRESULT HandleDrawItem(CMainFrame* pFrame, WPARAM wParam, LPARAM lParam)
-{
-    pFrame->OnDrawItem(wParam, reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-    return 0;
-}
-
-LRESULT HandleMeasureItem(CMainFrame* pFrame, WPARAM wParam, LPARAM lParam)
-{
-    pFrame->OnMeasureItem(wParam, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
-    return 0;
-}
-
-LRESULT HandleCommand(CMainFrame* pFrame, WPARAM wParam, LPARAM)
-{
-    UINT nID = LOWORD(wParam);
-    if (nID == IDM_STATUS)
-        pFrame->OnStatusWindow();
-    else if (nID == IDM_PREFERENCES)
-        pFrame->OnPreferences();
-    if (nID >= IDM_EXMENU_FIRST && nID <= IDM_AUX_LAST)
-        pFrame->OnAux(nID);
-    return 0;
-}
-
-LRESULT HandleTimer(CMainFrame* pFrame, WPARAM wParam, LPARAM)
-{
-    pFrame->OnTimer(wParam);
-    return 0;
-}
-
-LRESULT HandleTrayNotify(CMainFrame* pFrame, WPARAM wParam, LPARAM lParam)
-{
-    return pFrame->OnTrayNotify(wParam, lParam);
-}
-
-LRESULT HandleReloadIcon(CMainFrame* pFrame, WPARAM wParam, LPARAM lParam)
-{
-    return pFrame->OnReloadIcon(wParam, lParam);
-}
-
-struct MessageEntry {
-    UINT uMsg;
-    MessageHandler pfnHandler;
-};
-
-const MessageEntry kMessageTable[] = {
-    {WM_DESTROY, HandleDestroy},
-    {WM_CLOSE, HandleClose},
-    {WM_DRAWITEM, HandleDrawItem},
-    {WM_MEASUREITEM, HandleMeasureItem},
-    {WM_COMMAND, HandleCommand},
-    {WM_TIMER, HandleTimer},
-    {WM_TRAYNOTIFY, HandleTrayNotify},
-    {WM_RELOADICON, HandleReloadIcon},
-};
-
 // The shell broadcasts this registered message when it builds the
 // notification area anew (after Explorer restarted); 0 until registered.
 UINT g_uTaskbarCreated = 0;
-
-void Dispatch(CMainFrame* pFrame, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    if (uMsg == g_uTaskbarCreated && g_uTaskbarCreated != 0) {
-        pFrame->OnTaskbarCreated();
-        return;
-    }
-    for (const MessageEntry& entry : kMessageTable) {
-        if (entry.uMsg == uMsg) {
-            entry.pfnHandler(pFrame, wParam, lParam);
-            return;
-        }
-    }
-}
 
 BOOL IsRefusedWhileClosing(UINT uMsg)
 {
     return uMsg == WM_CLOSE || uMsg == WM_COMMAND || uMsg == WM_TIMER || uMsg == WM_TRAYNOTIFY;
 }
 
+void OnDestroy(CMainFrame& frame)
+{
+    LogText("WM_DESTROY");
+    // The wait for this agent's utility handles messages: none of them may
+    // start new work or destroy the window a second time.
+    frame.m_fClosing = 1;
+    frame.CheckUtyCall();
+    frame.DestroyWindow();
+    PostQuitMessage(0);
+}
+
+void OnCommand(CMainFrame& frame, UINT nID)
+{
+    if (nID == IDM_STATUS)
+        frame.OnStatusWindow();
+    else if (nID == IDM_PREFERENCES)
+        frame.OnPreferences();
+    if (nID >= IDM_EXMENU_FIRST && nID <= IDM_AUX_LAST)
+        frame.OnAux(nID);
+}
+
+// What the frame does with each message and what it answers. Every message
+// the frame handles answers 0, the answer the default procedure gives for it,
+// which does nothing more with any of them.
+LRESULT Dispatch(CMainFrame& frame, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    switch (uMsg) {
+    case WM_CLOSE:
+        LogText("WM_CLOSE");
+        // The default procedure destroys the window; WM_DESTROY ends the agent.
+        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    case WM_DESTROY:
+        OnDestroy(frame);
+        return 0;
+    case WM_DRAWITEM:
+        frame.OnDrawItem(wParam, reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+        return 0;
+    case WM_MEASUREITEM:
+        frame.OnMeasureItem(wParam, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+        return 0;
+    case WM_COMMAND:
+        OnCommand(frame, LOWORD(wParam));
+        return 0;
+    case WM_TIMER:
+        frame.OnTimer(wParam);
+        return 0;
+    case WM_TRAYNOTIFY:
+        // Posted by the shell: whether the click closed the agent answers nobody.
+        frame.OnTrayNotify(wParam, lParam);
+        return 0;
+    case WM_RELOADICON:
+        // Posted by a second agent, which waits for no answer.
+        frame.OnReloadIcon(wParam, lParam);
+        return 0;
+    default:
+        break;
+    }
+    if (uMsg == g_uTaskbarCreated && g_uTaskbarCreated != 0) {
+        frame.OnTaskbarCreated();
+        return 0;
+    }
+    // Creation, sizing, painting and the rest of a window's life.
+    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+}
+
 } // namespace
 
 LRESULT CALLBACK MainFrameWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
-    if (g_pMainFrame != NULL && g_pMainFrame->m_fClosing && IsRefusedWhileClosing(uMsg)) {
+    // Before the frame exists and after it is gone the window is a plain one.
+    if (g_pMainFrame == NULL)
+        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    if (g_pMainFrame->m_fClosing && IsRefusedWhileClosing(uMsg)) {
         LogTextInt("MainFrameWndProc : closing, message ignored", static_cast<int>(uMsg));
         return 0;
     }
-    if (g_pMainFrame != NULL)
-        Dispatch(g_pMainFrame, uMsg, wParam, lParam);
-    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    return Dispatch(*g_pMainFrame, hWnd, uMsg, wParam, lParam);
 }
 
 BOOL CMainFrame::Create(const char* pszClassName, const char* pszWindowName, DWORD dwStyle, HINSTANCE hInstance,

@@ -12,66 +12,53 @@ const char kWindowClass[] = "AgentFrameTestWindow";
 
 } // namespace
 
-CMainFrame* CFrameWithWindow::s_pFrame = NULL;
-WindowRecord CFrameWithWindow::s_record;
-
-LRESULT CALLBACK CFrameWithWindow::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
-{
-    if (s_pFrame != NULL) {
-        switch (uMsg) {
-        case WM_MEASUREITEM:
-            s_pFrame->OnMeasureItem(wParam, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
-            return TRUE;
-        case WM_DRAWITEM:
-            s_pFrame->OnDrawItem(wParam, reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
-        case WM_TIMER:
-            s_pFrame->OnTimer(wParam);
-            return 0;
-        case WM_COMMAND:
-            s_record.commands.push_back(LOWORD(wParam));
-            return 0;
-        case WM_CLOSE:
-            ++s_record.nCloses;
-            return 0;
-        case WM_APP:
-            ++s_record.nMarks;
-            return 0;
-        default:
-            break;
-        }
-    }
-    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-}
-
 CFrameWithWindow::CFrameWithWindow()
 {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = WndProc;
-    wc.hInstance = GetModuleHandleA(NULL);
-    wc.lpszClassName = kWindowClass;
-    RegisterClassA(&wc);
-    s_pFrame = &m_frame;
-    s_record = WindowRecord();
-    m_frame.m_hWnd = CreateWindowExA(0, kWindowClass, "frame test", FRAME_WINDOW_STYLE, CW_USEDEFAULT,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, NULL, NULL, wc.hInstance, NULL);
+    g_pMainFrame = &m_frame;
+    m_frame.Create(kWindowClass, "frame test", FRAME_WINDOW_STYLE, GetModuleHandleA(NULL), NULL);
 }
 
 CFrameWithWindow::~CFrameWithWindow()
 {
+    // Out of the window procedure first: the window destroyed here is no end of an agent.
+    g_pMainFrame = NULL;
     for (UINT_PTR* pnTimer : {&m_frame.m_nMaskTimer, &m_frame.m_nPrnTimer}) {
         if (*pnTimer != 0)
             KillTimer(m_frame.m_hWnd, *pnTimer);
     }
     if (m_frame.m_hMenu != NULL)
         DestroyMenu(m_frame.m_hMenu);
-    if (m_frame.m_hWnd != NULL)
+    if (IsWindow(m_frame.m_hWnd))
         ::DestroyWindow(m_frame.m_hWnd);
-    s_pFrame = NULL;
+    // The quit message of an end nobody waited for would stop the next test's loops.
+    MSG msg;
+    PeekMessageA(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE);
     if (m_hBmp != NULL && m_hBmp != m_hRes)
         FreeLibrary(m_hBmp);
     if (m_hRes != NULL)
         FreeLibrary(m_hRes);
+}
+
+bool CFrameWithWindow::DispatchOne()
+{
+    MSG msg;
+    if (!PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
+        return false;
+    if (msg.message == WM_QUIT)
+        m_fQuit = true;
+    else if (msg.hwnd == NULL && msg.message == WM_APP)
+        ++m_nMarks;
+    else
+        DispatchMessageA(&msg);
+    return true;
+}
+
+bool CFrameWithWindow::DispatchPosted()
+{
+    const int nMarks = m_nMarks;
+    // A thread message: it stays queued even when the window goes meanwhile.
+    return PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0) &&
+           PumpUntil([&] { return m_nMarks > nMarks; }, 10000);
 }
 
 bool CFrameWithWindow::LoadDlls(const std::string& resDll, const std::string& bmpDll)

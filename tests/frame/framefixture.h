@@ -1,7 +1,6 @@
-// Test helpers of the frame: a frame object with a real hidden window whose
-// procedure hands owner-draw requests and timer ticks to the frame and records
-// the commands and close requests it gets, and a driver whose installation
-// data lists extra menu items.
+// Test helpers of the frame: a frame object with a hidden window of the
+// frame's own class, a pump that notes the agent's end, and a driver whose
+// installation data lists extra menu items.
 #pragma once
 #include "frame/mainframe.h"
 #include "tests/support/driverfixture.h"
@@ -12,15 +11,10 @@
 
 namespace frametest {
 
-// What reached the test window.
-struct WindowRecord {
-    std::vector<UINT> commands;  // WM_COMMAND ids, in order
-    int nCloses = 0;             // WM_CLOSE (kept from the default procedure: the window stays)
-    int nMarks = 0;              // WM_APP, posted by DispatchPosted
-};
-
-// A frame with its hidden window. The frame owns nothing the test loaded:
-// the destructor destroys the menu, kills the timers and frees the DLLs.
+// A frame with its hidden window, whose procedure is the frame's own: the
+// frame is the one g_pMainFrame names while the object lives, so a posted
+// WM_CLOSE ends it as it ends an agent. The frame owns nothing the test
+// loaded: the destructor destroys the menu, kills the timers and frees the DLLs.
 class CFrameWithWindow {
 public:
     CFrameWithWindow();
@@ -30,11 +24,12 @@ public:
 
     CMainFrame& Frame() { return m_frame; }
     HWND Window() const { return m_frame.m_hWnd; }
-    const WindowRecord& Record() const { return s_record; }
     // Loads the resource DLL and the bitmap DLL (the resource DLL again when empty) from the build.
     bool LoadDlls(const std::string& resDll, const std::string& bmpDll = std::string());
     void SetNames(const std::string& printer, const std::string& driver, const std::string& port = "FILE:");
-    // Dispatches the thread's messages until the predicate holds or the time is over.
+    // Dispatches the thread's messages one at a time until the predicate
+    // holds or the time is over: a message that a handled one posted is
+    // still waiting when the predicate first holds.
     template <class Pred>
     bool PumpUntil(Pred pred, DWORD dwTimeoutMs)
     {
@@ -42,28 +37,26 @@ public:
         while (!pred()) {
             if (GetTickCount() - dwStart > dwTimeoutMs)
                 return false;
-            MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
-            MSG msg;
-            while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
-                DispatchMessageA(&msg);
+            if (!DispatchOne())
+                MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
         }
         return true;
     }
-    // Dispatches until a mark posted now has been handled, and with it
-    // everything that was posted to the window before.
-    bool DispatchPosted()
-    {
-        const int nMarks = s_record.nMarks;
-        return PostMessageA(Window(), WM_APP, 0, 0) && PumpUntil([&] { return s_record.nMarks > nMarks; }, 10000);
-    }
+    // Dispatches until a mark posted now has come, and with it everything
+    // that was posted to the thread before.
+    bool DispatchPosted();
+    // The agent has ended: its window is gone and the quit message came.
+    bool Closed() const { return m_fQuit && !IsWindow(Window()); }
 
 private:
-    static LRESULT CALLBACK WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
-    static CMainFrame* s_pFrame;
-    static WindowRecord s_record;
+    // Takes one waiting message; false when none waits.
+    bool DispatchOne();
+
     CMainFrame m_frame;
     HMODULE m_hRes = NULL;
     HMODULE m_hBmp = NULL;
+    bool m_fQuit = false;
+    int m_nMarks = 0;
 };
 
 // The contents of the "Menu" key of a driver: value name (the command id) and data as the file writes it.

@@ -128,7 +128,7 @@ protected:
         m_harness.SetNames(kPrinter, kDriver);
         Frame().m_pfnRemoveStartupReg = RemoveAgentStartupReg;
     }
-    bool WaitForClose() { return m_harness.PumpUntil([this] { return m_harness.Record().nCloses > 0; }, kWaitMs); }
+    bool WaitForClose() { return m_harness.PumpUntil([this] { return m_harness.Closed(); }, kWaitMs); }
     bool WaitForLines(const std::string& line, size_t nCount)
     {
         return m_harness.PumpUntil([&] { return Count(m_log.Text(), line) >= nCount; }, kWaitMs);
@@ -156,16 +156,18 @@ TEST_F(TimerTest, DeletedPrinterIsCleanedUpByTheMaskCheck)
     ArmPrinterCheck(60000);
     ASSERT_TRUE(WaitForLines("CMainFrame::OnTimer : Mask check", 1));
     ASSERT_TRUE(m_harness.DispatchPosted());
-    EXPECT_EQ(0, m_harness.Record().nCloses) << "the printer is there";
+    EXPECT_FALSE(m_harness.Closed()) << "the printer is there";
     EXPECT_TRUE(agent.AllThere());
     EXPECT_NE(0u, Frame().m_nMaskTimer) << "re-armed";
 
     ASSERT_TRUE(testsupport::RemovePrinter(kPrinter));
-    ASSERT_TRUE(WaitForClose());
+    // The tick that posts the close, before the close tears the frame down.
+    ASSERT_TRUE(WaitForLines("Post WM_CLOSE(1)", 1));
     EXPECT_TRUE(agent.NoneThere());
     EXPECT_EQ(std::string(kPrinter) + "\n", agent.ZendalCalls());
     EXPECT_EQ(0u, Frame().m_nMaskTimer);
     EXPECT_EQ(0u, Frame().m_nPrnTimer) << "the removal check kills the printer check";
+    ASSERT_TRUE(WaitForClose());
     const std::string order[] = {"CMainFrame::OnTimer : Mask check",
                                  "CMainFrame::ChkDelPrn : start",
                                  "PrinterName : TA Timer Printer",
@@ -187,8 +189,9 @@ TEST_F(TimerTest, DeletedPrinterIsCleanedUpByTheMaskCheck)
         EXPECT_NE(std::string::npos, nPos);
     }
 
-    // The teardown that follows asks again: the printer counts as gone, and
-    // nothing is removed or told a second time.
+    // The close's teardown asked again, and so does one more: the printer
+    // counts as gone, and nothing is removed or told a second time.
+    EXPECT_TRUE(m_log.HasLine("CMainFrame::DestroyWindow"));
     EXPECT_EQ(0, Frame().DestroyWindow());
     EXPECT_EQ(0, Frame().ChkDelPrn());
     EXPECT_EQ(std::string(kPrinter) + "\n", agent.ZendalCalls());
@@ -220,15 +223,15 @@ TEST_F(TimerTest, PrinterCheckRearmsThenClosesWhenThePrinterIsGone)
     ArmPrinterCheck(20);
     ASSERT_TRUE(WaitForLines("CMainFrame::OnTimer : Printer check", 3));
     ASSERT_TRUE(m_harness.DispatchPosted());
-    EXPECT_EQ(0, m_harness.Record().nCloses);
+    EXPECT_FALSE(m_harness.Closed());
     EXPECT_TRUE(agent.AllThere());
 
     ASSERT_TRUE(testsupport::RemovePrinter(kPrinter));
-    ASSERT_TRUE(WaitForClose());
-    EXPECT_TRUE(m_log.HasLine("Post WM_CLOSE(2)"));
-    EXPECT_EQ(0u, Frame().m_nPrnTimer);
+    ASSERT_TRUE(WaitForLines("Post WM_CLOSE(2)", 1));
+    EXPECT_EQ(0u, Frame().m_nPrnTimer) << "not re-armed";
     EXPECT_TRUE(agent.NoneThere());
     EXPECT_EQ(std::string(kPrinter) + "\n", agent.ZendalCalls());
+    EXPECT_TRUE(WaitForClose());
 }
 
 TEST_F(TimerTest, InstallationAgentPrinterCheckNeverCloses)
@@ -241,7 +244,7 @@ TEST_F(TimerTest, InstallationAgentPrinterCheckNeverCloses)
     ArmPrinterCheck(20);
     ASSERT_TRUE(WaitForLines("CMainFrame::OnTimer : Printer check", 3));
     ASSERT_TRUE(m_harness.DispatchPosted());
-    EXPECT_EQ(0, m_harness.Record().nCloses);
+    EXPECT_FALSE(m_harness.Closed());
     EXPECT_NE(0u, Frame().m_nPrnTimer);
     EXPECT_FALSE(m_log.HasLine("CMainFrame::ChkDelPrn : start"));
     EXPECT_TRUE(agent.AllThere());
@@ -264,7 +267,7 @@ TEST_F(TimerTest, TicksOfNoArmedTimerDoNothing)
     EXPECT_FALSE(m_log.HasLine("CMainFrame::OnTimer : Printer check"));
     EXPECT_FALSE(m_log.HasLine("CMainFrame::ChkDelPrn : start"));
     ASSERT_TRUE(m_harness.DispatchPosted());
-    EXPECT_EQ(0, m_harness.Record().nCloses);
+    EXPECT_FALSE(m_harness.Closed());
 }
 
 TEST_F(TimerTest, MonitoringSwitchedOffClosesWithoutRemovingAnything)
@@ -274,12 +277,12 @@ TEST_F(TimerTest, MonitoringSwitchedOffClosesWithoutRemovingAnything)
     ASSERT_TRUE(agent.Made());
     ASSERT_TRUE(testsupport::SetPrinterDword(kPrinter, "KIVSetting", 1));
     ArmMaskCheck();
-    ASSERT_TRUE(WaitForClose());
-    EXPECT_TRUE(m_log.HasLine("Post WM_CLOSE(1)"));
+    ASSERT_TRUE(WaitForLines("Post WM_CLOSE(1)", 1));
     EXPECT_TRUE(m_log.HasLine("CMainFrame::ChkDelPrn : start"));
-    EXPECT_TRUE(agent.AllThere());
+    EXPECT_EQ(0u, Frame().m_nMaskTimer) << "not re-armed";
+    ASSERT_TRUE(WaitForClose());
+    EXPECT_TRUE(agent.AllThere()) << "neither the tick nor the teardown removed anything";
     EXPECT_EQ("", agent.ZendalCalls());
-    EXPECT_EQ(0u, Frame().m_nMaskTimer);
 }
 
 TEST_F(TimerTest, OnlyAnUnknownNameMeansThePrinterIsGone)
@@ -319,7 +322,7 @@ TEST_F(TimerTest, MaskCheckWithASpoolerThatCannotAnswerKeepsTheAgent)
     ASSERT_TRUE(WaitForLines("CMainFrame::OnTimer : Printer check", 3));
     ASSERT_TRUE(WaitForLines("CMainFrame::OnTimer : Mask check", 1));
     ASSERT_TRUE(m_harness.DispatchPosted());
-    EXPECT_EQ(0, m_harness.Record().nCloses);
+    EXPECT_FALSE(m_harness.Closed());
     EXPECT_NE(0u, Frame().m_nMaskTimer);
     EXPECT_NE(0u, Frame().m_nPrnTimer);
     EXPECT_TRUE(agent.AllThere());
@@ -345,7 +348,7 @@ TEST_F(TimerTest, RunningUtilityPostponesEveryCheck)
     EXPECT_FALSE(m_log.HasLine("enter : QZ_OpenPrinter"));
     EXPECT_FALSE(m_log.HasLine("CMainFrame::OnTimer : Mask check"));
     ASSERT_TRUE(m_harness.DispatchPosted());
-    EXPECT_EQ(0, m_harness.Record().nCloses);
+    EXPECT_FALSE(m_harness.Closed());
     EXPECT_NE(0u, Frame().m_nMaskTimer) << "the timers stay armed";
     EXPECT_NE(0u, Frame().m_nPrnTimer);
     EXPECT_TRUE(agent.AllThere());
@@ -374,7 +377,7 @@ TEST_F(TimerTest, PortOnlyAgentAsksTheSpoolerForItsEmptyName)
         ArmMaskCheck();
         EXPECT_TRUE(WaitForLines("CMainFrame::OnTimer : Mask check", 2));
         ASSERT_TRUE(m_harness.DispatchPosted());
-        EXPECT_EQ(0, m_harness.Record().nCloses);
+        EXPECT_FALSE(m_harness.Closed());
         EXPECT_TRUE(agent.AllThere());
     }
     {

@@ -2,6 +2,7 @@
 // the keyboard and closed by a click elsewhere; Ctrl+Shift+Space; clicks on
 // the icon of a deleted printer; an installation agent's clicks that run no
 // check; and mouse messages that do nothing.
+#include "tests/frame/commandfixture.h"
 #include "tests/frame/framefixture.h"
 #include "tests/support/logcapture.h"
 #include <gtest/gtest.h>
@@ -196,6 +197,8 @@ protected:
                    MenuInstallData(kDriver, {}, {{"920", kProgram}, {"921", kProgram}}))
     {
         m_harness.SetNames(kPrinter, kDriver);
+        lstrcpyA(m_harness.Frame().m_szMsgStatusFail, MSG_STATUS_FAIL);
+        lstrcpyA(m_harness.Frame().m_szMsgPrefFail, MSG_PREF_FAIL);
     }
     bool SetUp(const char* pszPrinter)
     {
@@ -203,17 +206,34 @@ protected:
         return m_harness.LoadDlls("resdll.dll") && m_harness.Frame().SetUpMenu();
     }
     BOOL RightClick() { return m_harness.Frame().OnTrayNotify(0, WM_RBUTTONDOWN); }
-    bool WaitForCommands(size_t nCount)
+    // Commands reach their handlers: an extra item's logs its id, the
+    // preferences' fails (the driver names no status-monitor program) with its box.
+    size_t ExtraItemsRun() const
     {
-        return m_harness.PumpUntil([&] { return m_harness.Record().commands.size() >= nCount; }, kWaitMs);
+        const std::string text = m_log.Text();
+        const std::string line = "; CMainFrame::OnAux : id : ";
+        size_t nCount = 0;
+        for (size_t nPos = text.find(line); nPos != std::string::npos; nPos = text.find(line, nPos + 1))
+            ++nCount;
+        return nCount;
+    }
+    bool WaitForExtraItem(UINT nID)
+    {
+        const std::string line = "CMainFrame::OnAux : id : " + std::to_string(nID);
+        return m_harness.PumpUntil([&] { return m_log.HasLine(line); }, kWaitMs);
+    }
+    bool WaitForBoxes(size_t nCount)
+    {
+        return m_harness.PumpUntil([&] { return m_boxes.Boxes().size() >= nCount; }, kWaitMs);
     }
     bool WaitForClose()
     {
-        return m_harness.PumpUntil([&] { return m_harness.Record().nCloses > 0; }, kWaitMs);
+        return m_harness.PumpUntil([&] { return m_harness.Closed(); }, kWaitMs);
     }
 
     CMenuDriver m_driver;
     testsupport::CLogCapture m_log;
+    testsupport::CMessageBoxRecorder m_boxes;
     CFrameWithWindow m_harness;
 };
 
@@ -231,8 +251,7 @@ TEST_F(TrayClickTest, PopupAtTheCursorChoosesWithKeysAndClosesOnAClickElsewhere)
         EXPECT_TRUE(user.MenuClosed());
     }
     EXPECT_TRUE(DispatchSeeingNull(m_harness.Window())) << "WM_NULL follows the tracking";
-    ASSERT_TRUE(WaitForCommands(1));
-    EXPECT_EQ(920u, m_harness.Record().commands[0]);
+    ASSERT_TRUE(WaitForExtraItem(920));
     EXPECT_TRUE(m_log.HasLine("CMainFrame::OnDrawItem ExMenuDrawn"));
     EXPECT_TRUE(m_log.HasLine("CMainFrame::ChkDelPrn : start"));
 
@@ -253,10 +272,12 @@ TEST_F(TrayClickTest, PopupAtTheCursorChoosesWithKeysAndClosesOnAClickElsewhere)
         user.Finish();
         ASSERT_TRUE(user.SawMenu());
     }
-    ASSERT_TRUE(WaitForCommands(2));
-    EXPECT_EQ((std::vector<UINT>{920, 901}), m_harness.Record().commands) << "nothing chosen by the click elsewhere";
+    ASSERT_TRUE(WaitForBoxes(1));
     ASSERT_TRUE(m_harness.DispatchPosted());
-    EXPECT_EQ(0, m_harness.Record().nCloses);
+    EXPECT_EQ(1u, ExtraItemsRun()) << "nothing chosen by the click elsewhere";
+    ASSERT_EQ(1u, m_boxes.Boxes().size());
+    EXPECT_EQ(MSG_PREF_FAIL, m_boxes.Boxes()[0].text);
+    EXPECT_FALSE(m_harness.Closed());
 }
 
 TEST_F(TrayClickTest, CtrlShiftSpaceAtARightClickClosesTheAgent)
@@ -272,7 +293,8 @@ TEST_F(TrayClickTest, CtrlShiftSpaceAtARightClickClosesTheAgent)
     ASSERT_TRUE(WaitForClose());
     EXPECT_TRUE(m_log.HasLine("Post WM_CLOSE(3)"));
     EXPECT_TRUE(m_log.HasLine("CMainFrame::ChkDelPrn : start")) << "the printer is checked first";
-    EXPECT_TRUE(m_harness.Record().commands.empty());
+    EXPECT_EQ(0u, ExtraItemsRun());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 TEST(TrayClick, ClicksOnADeletedPrintersIconCloseTheAgent)
@@ -289,7 +311,7 @@ TEST(TrayClick, ClicksOnADeletedPrintersIconCloseTheAgent)
         EXPECT_EQ(1, harness.Frame().OnTrayNotify(0, c.lParam));
         EXPECT_TRUE(log.HasLine(c.pszLine));
         EXPECT_TRUE(log.HasLine("Delete Reg HKCU\\run"));
-        EXPECT_TRUE(harness.PumpUntil([&] { return harness.Record().nCloses == 1; }, kWaitMs));
+        EXPECT_TRUE(harness.PumpUntil([&] { return harness.Closed(); }, kWaitMs));
     }
 }
 
@@ -304,7 +326,7 @@ TEST_F(TrayClickTest, InstallationAgentRightClickRunsNoCheck)
     EXPECT_FALSE(m_log.HasLine("CMainFrame::ChkDelPrn : start"));
     EXPECT_FALSE(m_log.HasLine("Delete Reg HKCU\\run"));
     ASSERT_TRUE(m_harness.DispatchPosted());
-    EXPECT_EQ(0, m_harness.Record().nCloses);
+    EXPECT_FALSE(m_harness.Closed());
 }
 
 TEST_F(TrayClickTest, OtherMouseMessagesDoNothing)
@@ -318,7 +340,7 @@ TEST_F(TrayClickTest, OtherMouseMessagesDoNothing)
     }
     EXPECT_FALSE(m_log.HasLine("CMainFrame::ChkDelPrn : start"));
     ASSERT_TRUE(m_harness.DispatchPosted());
-    EXPECT_EQ(0, m_harness.Record().nCloses);
+    EXPECT_FALSE(m_harness.Closed());
 }
 
 } // namespace

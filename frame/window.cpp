@@ -40,9 +40,9 @@ void OnCommand(CMainFrame& frame, UINT nID)
         frame.OnAux(nID);
 }
 
-// What the frame does with each message and what it answers. Every message
-// the frame handles answers 0, the answer the default procedure gives for it,
-// which does nothing more with any of them.
+// What the frame does with each message and what it answers. Each message
+// the frame handles answers 0: the default procedure answers 0 to it as well
+// and does nothing else with it, so it is not asked.
 LRESULT Dispatch(CMainFrame& frame, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     switch (uMsg) {

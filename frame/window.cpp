@@ -40,48 +40,42 @@ void OnCommand(CMainFrame& frame, UINT nID)
         frame.OnAux(nID);
 }
 
-// What the frame does with each message and what it answers. Each message
-// the frame handles answers 0: the default procedure answers 0 to it as well
-// and does nothing else with it, so it is not asked.
-LRESULT Dispatch(CMainFrame& frame, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+// What the frame does with each message before the default procedure sees it.
+void Handle(CMainFrame& frame, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     switch (uMsg) {
     case WM_CLOSE:
+        // The default procedure then destroys the window; WM_DESTROY ends the agent.
         LogText("WM_CLOSE");
-        // The default procedure destroys the window; WM_DESTROY ends the agent.
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+        return;
     case WM_DESTROY:
         OnDestroy(frame);
-        return 0;
+        return;
     case WM_DRAWITEM:
         frame.OnDrawItem(wParam, reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
-        return 0;
+        return;
     case WM_MEASUREITEM:
         frame.OnMeasureItem(wParam, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
-        return 0;
+        return;
     case WM_COMMAND:
         OnCommand(frame, LOWORD(wParam));
-        return 0;
+        return;
     case WM_TIMER:
         frame.OnTimer(wParam);
-        return 0;
+        return;
     case WM_TRAYNOTIFY:
         // Posted by the shell: whether the click closed the agent answers nobody.
         frame.OnTrayNotify(wParam, lParam);
-        return 0;
+        return;
     case WM_RELOADICON:
         // Posted by a second agent, which waits for no answer.
         frame.OnReloadIcon(wParam, lParam);
-        return 0;
+        return;
     default:
         break;
     }
-    if (uMsg == g_uTaskbarCreated && g_uTaskbarCreated != 0) {
+    if (uMsg == g_uTaskbarCreated && g_uTaskbarCreated != 0)
         frame.OnTaskbarCreated();
-        return 0;
-    }
-    // Creation, sizing, painting and the rest of a window's life.
-    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
 
 } // namespace
@@ -95,7 +89,11 @@ LRESULT CALLBACK MainFrameWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
         LogTextInt("MainFrameWndProc : closing, message ignored", static_cast<int>(uMsg));
         return 0;
     }
-    return Dispatch(*g_pMainFrame, hWnd, uMsg, wParam, lParam);
+    Handle(*g_pMainFrame, uMsg, wParam, lParam);
+    // Every message ends in the default procedure, whose answer is the answer: for
+    // the messages the frame handles it does nothing more and answers 0, except
+    // WM_CLOSE, which it answers by destroying the window.
+    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
 
 BOOL CMainFrame::Create(const char* pszClassName, const char* pszWindowName, DWORD dwStyle, HINSTANCE hInstance,

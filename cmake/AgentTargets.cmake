@@ -8,8 +8,10 @@ function(agent_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   if(AGENT_THREAD_MODEL STREQUAL "win32")
     # The shipped programs: debug information for the file kept beside them, and
-    # only the code and data they reach.
-    target_compile_options(${target} PRIVATE -g -ffunction-sections -fdata-sections)
+    # only the code and data they reach. No operation of the program throws, so
+    # they carry no exception handling and no unwind tables for it.
+    target_compile_options(${target} PRIVATE -g -ffunction-sections -fdata-sections
+                           -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables)
     target_link_options(${target} PRIVATE -Wl,--gc-sections)
   endif()
   get_target_property(kind ${target} TYPE)

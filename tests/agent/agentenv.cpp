@@ -1,12 +1,9 @@
 // The end-to-end tests' surroundings: driver, map, processes.
 #include "tests/agent/agentenv.h"
 #include "settings/targets.h"
-#include "statusmap/statusmap.h"
 #include "tests/support/faultinjection.h"
 #include "tests/support/process.h"
 #include "tests/support/registry.h"
-#include <functional>
-#include <string.h>
 
 using namespace testsupport;
 
@@ -54,86 +51,6 @@ CAgentDriver::CAgentDriver() : m_fReady(false)
 bool CAgentDriver::AddPrinter(const std::string& name, const std::string& port)
 {
     return m_fReady && m_driver->InstallPrinter(name, port);
-}
-
-CMapWatch::CMapWatch() : m_hMap(CreateMapFile(DEFAULT_MAP_FILE_NAME))
-{
-}
-
-CMapWatch::~CMapWatch()
-{
-    if (m_hMap != NULL)
-        CloseHandle(m_hMap);
-}
-
-namespace {
-
-// Calls the function with each record's key and its agent window.
-template <typename F>
-void ForEachRecord(HANDLE hMap, F f)
-{
-    if (hMap == NULL)
-        return;
-    const BYTE* pBase = static_cast<const BYTE*>(MapViewOfFile(hMap, FILE_MAP_READ, 0, 0, MAP_FILE_SIZE));
-    if (pBase == NULL)
-        return;
-    for (int i = 0; i < MAP_RECORD_COUNT; ++i) {
-        const BYTE* pRecord = pBase + i * MAP_RECORD_SIZE;
-        if (pRecord[0] == MAP_KEY_END)
-            break;
-        if (pRecord[0] == MAP_KEY_FREE || memchr(pRecord, 0, MAP_KEY_SIZE) == NULL)
-            continue;
-        DWORD dwWindow = 0;
-        memcpy(&dwWindow, pRecord + MAP_OFFSET_APPSEL3, sizeof(dwWindow));
-        f(reinterpret_cast<const char*>(pRecord), dwWindow);
-    }
-    UnmapViewOfFile(pBase);
-}
-
-bool WaitFor(DWORD dwTimeoutMs, const std::function<bool()>& done)
-{
-    DWORD dwStart = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - dwStart > dwTimeoutMs)
-            return false;
-        Sleep(50);
-    }
-    return true;
-}
-
-} // namespace
-
-int CMapWatch::CountRecords(const std::string& key) const
-{
-    int nCount = 0;
-    ForEachRecord(m_hMap, [&](const char* pszKey, DWORD) { nCount += lstrcmpiA(pszKey, key.c_str()) == 0; });
-    return nCount;
-}
-
-DWORD CMapWatch::AgentWindow(const std::string& key) const
-{
-    DWORD dwFound = 0;
-    ForEachRecord(m_hMap, [&](const char* pszKey, DWORD dwWindow) {
-        if (lstrcmpiA(pszKey, key.c_str()) == 0)
-            dwFound = dwWindow;
-    });
-    return dwFound;
-}
-
-HWND CMapWatch::WaitForAgent(const std::string& key, DWORD dwTimeoutMs) const
-{
-    HWND hWnd = NULL;
-    WaitFor(dwTimeoutMs, [&]() {
-        DWORD dwWindow = AgentWindow(key);
-        hWnd = reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<LONG>(dwWindow)));
-        return dwWindow != 0 && dwWindow != MAP_WINDOW_PLACEHOLDER && IsWindow(hWnd);
-    });
-    return IsWindow(hWnd) ? hWnd : NULL;
-}
-
-bool CMapWatch::WaitForNoAgent(const std::string& key, DWORD dwTimeoutMs) const
-{
-    return WaitFor(dwTimeoutMs, [&]() { return AgentWindow(key) == 0; });
 }
 
 CAgentProcess::CAgentProcess(const std::string& arguments, const std::string& program, const std::string& dll)

@@ -40,25 +40,6 @@ private:
     bool m_fReady;
 };
 
-// The shared map as the agents see it, held open so that it outlives them.
-class CMapWatch {
-public:
-    CMapWatch();
-    ~CMapWatch();
-    CMapWatch(const CMapWatch&) = delete;
-    CMapWatch& operator=(const CMapWatch&) = delete;
-    // The records whose key is the name (compared without case).
-    int CountRecords(const std::string& key) const;
-    // The agent's window of the key's record; 0 when there is none.
-    DWORD AgentWindow(const std::string& key) const;
-    // Waits until the key's record holds a live agent window.
-    HWND WaitForAgent(const std::string& key, DWORD dwTimeoutMs = 15000) const;
-    bool WaitForNoAgent(const std::string& key, DWORD dwTimeoutMs = 15000) const;
-
-private:
-    HANDLE m_hMap;
-};
-
 // An agent process; ended (and waited for) when the object goes.
 class CAgentProcess {
 public:
@@ -87,6 +68,5 @@ std::string TargetOf(const std::string& name, bool fByPort = false);
 // Removes the name's target, Run value and map record left by a test.
 void ForgetPrinter(const std::string& name, bool fByPort = false);
 
-const char kRunKey[] = "software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 } // namespace agenttest

@@ -2,18 +2,13 @@
 // the test driver, the shared map, and printers removed again at the end.
 #pragma once
 #include "tests/agent/agentenv.h"
-#include "tests/agent/faketray.h"
+#include "tests/support/faketray.h"
+#include "tests/support/mapreader.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace agenttest {
-
-// The window as the map and the shell's icon calls carry it.
-inline DWORD WindowValue(HWND hWnd)
-{
-    return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(hWnd));
-}
 
 template <typename Base>
 class AgentTestOf : public Base {
@@ -45,7 +40,7 @@ protected:
     HWND WaitForRunningAgent(const std::string& key)
     {
         HWND hWnd = m_map.WaitForAgent(key);
-        return hWnd != NULL && m_tray.WaitForCalls(NIM_ADD, WindowValue(hWnd), 1) ? hWnd : NULL;
+        return hWnd != NULL && m_tray.WaitForCalls(NIM_ADD, testsupport::WindowValue(hWnd), 1) ? hWnd : NULL;
     }
 
     // Closes the agent as every end of a running agent does, and expects it gone cleanly.
@@ -56,12 +51,12 @@ protected:
         ASSERT_TRUE(agent.WaitForExit(&dwExit)) << key;
         EXPECT_EQ(0u, dwExit) << key;
         EXPECT_EQ(0, m_map.CountRecords(key)) << key;
-        EXPECT_TRUE(m_tray.WaitForCalls(NIM_DELETE, WindowValue(hWnd), 1)) << key;
+        EXPECT_TRUE(m_tray.WaitForCalls(NIM_DELETE, testsupport::WindowValue(hWnd), 1)) << key;
     }
 
-    CFakeTray m_tray;
+    testsupport::CFakeTray m_tray;
     CAgentDriver m_driver;
-    CMapWatch m_map;
+    testsupport::CMapHolder m_map;
     std::vector<std::string> m_printers;
 };
 

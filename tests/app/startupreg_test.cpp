@@ -11,7 +11,6 @@ using namespace testsupport;
 
 namespace {
 
-const char kRunKey[] = "software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 std::vector<std::string> RunValueNames()
 {

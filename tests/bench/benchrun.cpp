@@ -56,13 +56,13 @@ double Median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-bool CRunningProgram::Start(CTrayStandIn& tray, const Program& program, std::string* pError)
+bool CRunningProgram::Start(testsupport::CFakeTray& tray, const Program& program, std::string* pError)
 {
     if (!WaitForNoWindow(program.pszWindowClass)) {
         *pError = std::string("a window of class ") + program.pszWindowClass + " stays from an earlier run";
         return false;
     }
-    if (!tray.IsFirstTray()) {
+    if (!tray.IsReady()) {
         *pError = "the stand-in notification area is no longer the one the shell finds";
         return false;
     }
@@ -137,7 +137,7 @@ double CCpuMeter::Read() const
     return m_nUnixPid != 0 ? UnixCpuMs(m_nUnixPid) : ProcessCpuMs(m_run.Process(), m_run.ProcessId());
 }
 
-bool RunAndRecord(CTrayStandIn& tray, const Program& program, Samples* pSamples, std::string* pError)
+bool RunAndRecord(testsupport::CFakeTray& tray, const Program& program, Samples* pSamples, std::string* pError)
 {
     CRunningProgram run;
     if (!run.Start(tray, program, pError))

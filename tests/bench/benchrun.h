@@ -2,7 +2,7 @@
 // until the stand-in notification area receives its icon and its window answers,
 // measured, and closed with WM_CLOSE.
 #pragma once
-#include "tests/bench/benchtray.h"
+#include "tests/support/faketray.h"
 #include <windows.h>
 #include <string>
 #include <vector>
@@ -30,7 +30,7 @@ public:
     CRunningProgram(const CRunningProgram&) = delete;
     CRunningProgram& operator=(const CRunningProgram&) = delete;
 
-    bool Start(CTrayStandIn& tray, const Program& program, std::string* pError);
+    bool Start(testsupport::CFakeTray& tray, const Program& program, std::string* pError);
     // Posts WM_CLOSE and waits for the end; false when the program had to be stopped.
     bool Close();
     HANDLE Process() const { return m_hProcess; }
@@ -75,4 +75,4 @@ struct Samples {
 };
 
 // Starts the program, records what it measured (when pSamples is given) and closes it.
-bool RunAndRecord(CTrayStandIn& tray, const Program& program, Samples* pSamples, std::string* pError);
+bool RunAndRecord(testsupport::CFakeTray& tray, const Program& program, Samples* pSamples, std::string* pError);

@@ -116,7 +116,7 @@ void PrintTrace(const std::vector<std::vector<LogLine>>& logs, const std::vector
 
 } // namespace
 
-int TraceAgent(CTrayStandIn& tray, const Options& options)
+int TraceAgent(testsupport::CFakeTray& tray, const Options& options)
 {
     CBenchPrinter printer(options.nTraceLines);
     std::string error;

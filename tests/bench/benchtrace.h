@@ -3,7 +3,7 @@
 // each step began, and where the time went, as medians of the runs.
 #pragma once
 #include "tests/bench/benchreport.h"
-#include "tests/bench/benchtray.h"
+#include "tests/support/faketray.h"
 
 // Prints the trace for installation data of options.nTraceLines lines; the exit code.
-int TraceAgent(CTrayStandIn& tray, const Options& options);
+int TraceAgent(testsupport::CFakeTray& tray, const Options& options);

@@ -19,7 +19,7 @@
 #include "tests/bench/benchreport.h"
 #include "tests/bench/benchrun.h"
 #include "tests/bench/benchtrace.h"
-#include "tests/bench/benchtray.h"
+#include "tests/support/faketray.h"
 #include "tests/bench/procstats.h"
 #include "tests/support/files.h"
 #include "tests/support/registry.h"
@@ -35,7 +35,7 @@ namespace {
 // each used in that stretch, its peak working set and resident memory at the end,
 // and the Wine server's time in the stretch (it does the system-call work of every
 // process in the prefix; kept with the agent's figures).
-bool MeasureIdle(CTrayStandIn& tray, const Program* pA, const Program& b, int nSeconds, Idle* pIdleA, Idle* pIdleB,
+bool MeasureIdle(testsupport::CFakeTray& tray, const Program* pA, const Program& b, int nSeconds, Idle* pIdleA, Idle* pIdleB,
                  std::string* pError)
 {
     CRunningProgram runA, runB;
@@ -81,7 +81,7 @@ bool TimeLookups(const CBenchPrinter& printer, int nCalls, std::vector<double>* 
     return true;
 }
 
-bool MeasureSize(CTrayStandIn& tray, const Options& options, int nLines, SizeResult* pResult, std::string* pError)
+bool MeasureSize(testsupport::CFakeTray& tray, const Options& options, int nLines, SizeResult* pResult, std::string* pError)
 {
     CBenchPrinter printer(nLines);
     if (!printer.Ready(pError))
@@ -114,7 +114,7 @@ bool MeasureSize(CTrayStandIn& tray, const Options& options, int nLines, SizeRes
     return MeasureIdle(tray, fAgent ? &a : NULL, b, options.nIdleSeconds, &pResult->idleA, &pResult->idleB, pError);
 }
 
-std::string Setting(const CTrayStandIn& tray, const Options& options)
+std::string Setting(const testsupport::CFakeTray& tray, const Options& options)
 {
     std::string desktop;
     testsupport::RegReadString(HKEY_CURRENT_USER, "Software\\Wine\\Explorer", "Desktop", &desktop);
@@ -199,12 +199,14 @@ int main(int argc, char** argv)
     }
     if (!testsupport::PathExists(options.agent))
         fprintf(stderr, "no agent at %s: B alone is measured\n", options.agent.c_str());
-    CTrayStandIn tray;
-    std::string error;
-    if (!tray.Start(&error)) {
-        fprintf(stderr, "%s\n", error.c_str());
+    testsupport::AwaitSystemTray();
+    testsupport::CFakeTray tray;
+    if (!tray.IsReady()) {
+        fprintf(stderr, "%s\n", tray.Window() == NULL ? "the stand-in notification window could not be created"
+                                                      : "another Shell_TrayWnd window stays ahead of the stand-in");
         return 1;
     }
+    std::string error;
     if (options.nTraceLines > 0)
         return TraceAgent(tray, options);
     std::vector<SizeResult> results;

@@ -115,7 +115,7 @@ int Uninstall(const std::string& printer)
     char szTarget[MAX_PATH] = "";
     if (FindTarget(printer.c_str(), 0, szTarget, MAX_PATH) == 0)
         DeleteKeyTree(szTarget);
-    RegDeleteValueAt(HKEY_CURRENT_USER, "software\\Microsoft\\Windows\\CurrentVersion\\Run", printer.c_str());
+    RegDeleteValueAt(HKEY_CURRENT_USER, kRunKey, printer.c_str());
     RemoveTree(InstallFolder());
     return 0;
 }

@@ -5,7 +5,9 @@
 #include "frame/mainframe.h"
 #include "tests/support/driverfixture.h"
 #include "tests/support/files.h"
+#include "tests/support/poll.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,17 +32,12 @@ public:
     // Dispatches the thread's messages one at a time until the predicate
     // holds or the time is over: a message that a handled one posted is
     // still waiting when the predicate first holds.
-    template <class Pred>
-    bool PumpUntil(Pred pred, DWORD dwTimeoutMs)
+    bool PumpUntil(const std::function<bool()>& pred, DWORD dwTimeoutMs)
     {
-        const DWORD dwStart = GetTickCount();
-        while (!pred()) {
-            if (GetTickCount() - dwStart > dwTimeoutMs)
-                return false;
+        return testsupport::WaitUntil(dwTimeoutMs, pred, [this]() {
             if (!DispatchOne())
                 MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
-        }
-        return true;
+        });
     }
     // Dispatches until a mark posted now has come, and with it everything
     // that was posted to the thread before.

@@ -20,7 +20,6 @@ const char kDriver[] = "TA Timer Driver";
 const char kStem[] = "tatimer";
 const char kPrinter[] = "TA Timer Printer";
 const char kPort[] = "TA_TIMER_PORT:";
-const char kRunKey[] = "software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const DWORD kWaitMs = 15000;
 
 std::string DriverData()
@@ -36,7 +35,7 @@ public:
     {
         m_paramFile = m_dir.File("agent.par");
         testsupport::WriteTextFile(m_paramFile, "[Param]\r\n");
-        testsupport::RegSetString(HKEY_CURRENT_USER, kRunKey, name.c_str(),
+        testsupport::RegSetString(HKEY_CURRENT_USER, testsupport::kRunKey, name.c_str(),
                                   "\"C:\\agent\\trayagent.exe\" /F \"" + m_paramFile + "\"");
         char szPath[MAX_PATH] = {0};
         m_nCreated = CreateTarget(name.c_str(), fNetwork, szPath, MAX_PATH);
@@ -46,7 +45,7 @@ public:
     }
     ~CRegistrations()
     {
-        testsupport::RegDeleteValueAt(HKEY_CURRENT_USER, kRunKey, m_name.c_str());
+        testsupport::RegDeleteValueAt(HKEY_CURRENT_USER, testsupport::kRunKey, m_name.c_str());
         if (!m_targetPath.empty())
             testsupport::RegDeleteTreeAt(HKEY_CURRENT_USER, m_targetPath);
         SetEnvironmentVariableA("ZENDAL_RECORD", NULL);
@@ -59,7 +58,7 @@ public:
     bool RunValueThere() const
     {
         std::string value;
-        return testsupport::RegReadString(HKEY_CURRENT_USER, kRunKey, m_name.c_str(), &value);
+        return testsupport::RegReadString(HKEY_CURRENT_USER, testsupport::kRunKey, m_name.c_str(), &value);
     }
     bool FileThere() const { return testsupport::PathExists(m_paramFile); }
     const std::string& ParamFile() const { return m_paramFile; }
@@ -205,7 +204,7 @@ TEST_F(TimerTest, RemovalCheckLeavesAnotherProgramsRunValue)
     ASSERT_TRUE(m_driver.Ready());
     CRegistrations agent(kPrinter, 0);
     ASSERT_TRUE(agent.Made());
-    ASSERT_TRUE(testsupport::RegSetString(HKEY_CURRENT_USER, kRunKey, kPrinter,
+    ASSERT_TRUE(testsupport::RegSetString(HKEY_CURRENT_USER, testsupport::kRunKey, kPrinter,
                                           "\"C:\\Tools\\sync.exe\" /F \"" + agent.ParamFile() + "\""));
     ASSERT_TRUE(testsupport::RemovePrinter(kPrinter));
     EXPECT_EQ(0, Frame().ChkDelPrn());

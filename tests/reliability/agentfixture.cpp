@@ -25,11 +25,6 @@ std::string SafeFileName(const std::string& text)
     return name;
 }
 
-HWND WindowFromMap(DWORD dw)
-{
-    return reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<LONG>(dw)));
-}
-
 DWORD ProcessOf(HWND hWnd)
 {
     DWORD dwProcessId = 0;
@@ -200,49 +195,6 @@ void CAgentDriver::ForgetTarget(const std::string& printer)
     }
 }
 
-std::vector<MapRecord> ReadMap()
-{
-    std::vector<MapRecord> records;
-    HANDLE hMap = OpenFileMappingA(FILE_MAP_READ, FALSE, DEFAULT_MAP_FILE_NAME);
-    if (hMap == NULL)
-        return records;
-    const BYTE* pView = static_cast<const BYTE*>(MapViewOfFile(hMap, FILE_MAP_READ, 0, 0, MAP_FILE_SIZE));
-    for (int i = 0; pView != NULL && i < MAP_RECORD_COUNT; ++i) {
-        const BYTE* pRecord = pView + i * MAP_RECORD_SIZE;
-        if (pRecord[0] == MAP_KEY_END)
-            break;
-        if (pRecord[0] == MAP_KEY_FREE)
-            continue;
-        MapRecord record;
-        record.key.assign(reinterpret_cast<const char*>(pRecord), strnlen(reinterpret_cast<const char*>(pRecord),
-                                                                          MAP_KEY_SIZE));
-        memcpy(&record.dwAgentWindow, pRecord + MAP_OFFSET_APPSEL3, sizeof(DWORD));
-        records.push_back(record);
-    }
-    if (pView != NULL)
-        UnmapViewOfFile(pView);
-    CloseHandle(hMap);
-    return records;
-}
-
-std::vector<MapRecord> MapRecordsOf(const std::string& key)
-{
-    std::vector<MapRecord> records;
-    for (const MapRecord& record : ReadMap()) {
-        if (lstrcmpiA(record.key.c_str(), key.c_str()) == 0)
-            records.push_back(record);
-    }
-    return records;
-}
-
-CMapHolder::CMapHolder() : m_hMap(CreateMapFile(DEFAULT_MAP_FILE_NAME)) {}
-
-CMapHolder::~CMapHolder()
-{
-    if (m_hMap != NULL)
-        CloseHandle(m_hMap);
-}
-
 int CountHandles(HANDLE hProcess)
 {
     int nCount = 0;
@@ -373,7 +325,7 @@ HWND CAgent::WaitIdleWindow(DWORD dwBoundMs)
 HWND CAgent::RegisteredWindow(const std::string& key) const
 {
     for (const MapRecord& record : MapRecordsOf(key)) {
-        HWND hWnd = WindowFromMap(record.dwAgentWindow);
+        HWND hWnd = WindowFromValue(record.dwAgentWindow);
         if (record.dwAgentWindow != 0 && record.dwAgentWindow != MAP_WINDOW_PLACEHOLDER &&
             ProcessOf(hWnd) == m_dwProcessId)
             return hWnd;

@@ -8,6 +8,7 @@
 #pragma once
 #include "tests/support/faultinjection.h"
 #include "tests/support/files.h"
+#include "tests/support/mapreader.h"
 #include "tests/support/spooler.h"
 #include <windows.h>
 #include <atomic>
@@ -20,7 +21,6 @@
 
 namespace reliability {
 
-const char kRunKey[] = "software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char kModel[] = "MODEL1";
 const DWORD kStartBoundMs = 30000;  // an agent is up or has ended within this
 const DWORD kEndBoundMs = 20000;    // an agent ends within this after WM_CLOSE
@@ -79,28 +79,6 @@ private:
     std::unique_ptr<testsupport::CScopedDriver> m_driver;
     std::vector<std::string> m_printers;
     bool m_fReady = false;
-};
-
-// The shared map as another participant sees it.
-struct MapRecord {
-    std::string key;
-    DWORD dwAgentWindow;
-};
-// The records in use of the default map (none when no one holds it).
-std::vector<MapRecord> ReadMap();
-// The records of one key.
-std::vector<MapRecord> MapRecordsOf(const std::string& key);
-// Holds the default map open (as the status-monitor program does), so that a
-// record left behind by an agent stays visible after the agent ended.
-class CMapHolder {
-public:
-    CMapHolder();
-    ~CMapHolder();
-    CMapHolder(const CMapHolder&) = delete;
-    CMapHolder& operator=(const CMapHolder&) = delete;
-
-private:
-    HANDLE m_hMap;
 };
 
 // The number of kernel handles (files, keys, events, ...) open in the process,

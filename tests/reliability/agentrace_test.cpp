@@ -4,7 +4,7 @@
 // across many menu commands and timer ticks. The test command runs 5 rounds
 // of the pair race and 4 of the kill; scripts/reliability runs 50 and 20.
 #include "frame/frameids.h"
-#include "tests/agent/faketray.h"
+#include "tests/support/faketray.h"
 #include "tests/reliability/agentfixture.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -30,7 +30,6 @@ protected:
     static void TearDownTestSuite() { s_driver.reset(); }
     void SetUp() override { ASSERT_TRUE(s_fReady); }
 
-    static DWORD WindowValue(HWND hWnd) { return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(hWnd)); }
     static std::string PrinterCommand(const std::string& printer, bool fAlt)
     {
         return "\"" + AgentExe(fAlt) + "\" /P \"" + printer + "\"";

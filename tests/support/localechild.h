@@ -10,6 +10,7 @@
 //   IN_LOCALE("he_IL.UTF-8");   // Hebrew, code page 1255
 #pragma once
 #include "tests/support/files.h"
+#include "tests/support/poll.h"
 #include "tests/support/process.h"
 #include <gtest/gtest.h>
 #include <iostream>
@@ -78,8 +79,7 @@ inline ::testing::AssertionResult RunTestInLocale(const std::string& locale, con
     if (pi.hProcess != NULL)
         CloseHandle(pi.hProcess);
     std::string code;
-    for (int nWait = 0; nWait < 1200 && !ReadTextFile(dir.File("result"), &code); ++nWait)
-        Sleep(50);
+    WaitUntil(60000, [&]() { return ReadTextFile(dir.File("result"), &code); });
     if (code.empty())
         return ::testing::AssertionFailure() << "the child did not end in time";
     ::testing::AssertionResult ran = ChildRanOnly(testFilter, static_cast<DWORD>(atoi(code.c_str())), report);

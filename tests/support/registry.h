@@ -5,6 +5,9 @@
 
 namespace testsupport {
 
+// The user's Run key, below HKEY_CURRENT_USER: a logon start's registration.
+const char kRunKey[] = "software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
 bool RegSetString(HKEY hRoot, const std::string& path, const char* pszName, const std::string& value);
 bool RegSetDword(HKEY hRoot, const std::string& path, const char* pszName, DWORD dwValue);
 bool RegSetBinary(HKEY hRoot, const std::string& path, const char* pszName, const void* pData, DWORD cb);

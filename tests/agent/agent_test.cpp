@@ -67,10 +67,10 @@ private:
 
 TEST_F(AgentProgram, EmptyCommandLineEndsAtOnceWithoutWindowOrIcon)
 {
-    for (const char* program : {"trayagent.exe", "trayagent-alt.exe"}) {
+    for (bool fAlt : {false, true}) {
         DWORD dwExit = 99;
-        ASSERT_TRUE(RunAgent("", &dwExit, program)) << program;
-        EXPECT_EQ(0u, dwExit) << program;
+        ASSERT_TRUE(RunAgent("", &dwExit, fAlt)) << AgentExe(fAlt);
+        EXPECT_EQ(0u, dwExit) << AgentExe(fAlt);
     }
     EXPECT_TRUE(m_tray.Calls().empty());
 }
@@ -78,7 +78,7 @@ TEST_F(AgentProgram, EmptyCommandLineEndsAtOnceWithoutWindowOrIcon)
 TEST_F(AgentProgram, PrinterAgentRunsHiddenWithIconRecordAndTarget)
 {
     const std::string printer = NewPrinter("TA Agent Printer Main");
-    CAgentProcess agent(PrinterSwitch(printer));
+    CAgentProcess agent(AgentCommand(PrinterSwitch(printer)));
     HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     EXPECT_FALSE(IsWindowVisible(hWnd));
@@ -112,7 +112,7 @@ TEST_F(AgentProgram, PortOnlyAgentUsesThePortForTipRecordAndTarget)
     char szTarget[MAX_PATH] = "";
     ASSERT_EQ(0, CreateTarget(port.c_str(), 1, szTarget, MAX_PATH));
     ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", 1));
-    CAgentProcess agent("/O\"" + port + "\" /D\"" + kDriver + "\" /M\"MODEL1\"");
+    CAgentProcess agent(AgentCommand("/O\"" + port + "\" /D\"" + kDriver + "\" /M\"MODEL1\""));
     HWND hWnd = WaitForRunningAgent(port);
     ASSERT_NE(nullptr, hWnd);
     EXPECT_EQ(port, m_tray.CallsOf(NIM_ADD, WindowValue(hWnd))[0].tip);
@@ -124,13 +124,13 @@ TEST_F(AgentProgram, PortOnlyAgentUsesThePortForTipRecordAndTarget)
 TEST_F(AgentProgram, SecondAgentEndsAndTheFirstRereadsItsPicture)
 {
     const std::string printer = NewPrinter("TA Agent Printer Twice");
-    CAgentProcess first(PrinterSwitch(printer));
+    CAgentProcess first(AgentCommand(PrinterSwitch(printer)));
     HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, TargetOf(printer), "TrayIconSelected", 0));
 
     DWORD dwExit = 99;
-    ASSERT_TRUE(RunAgent(PrinterSwitch(printer), &dwExit, "trayagent-alt.exe"));
+    ASSERT_TRUE(RunAgent(PrinterSwitch(printer), &dwExit, true));
     EXPECT_EQ(0u, dwExit);
     ASSERT_TRUE(m_tray.WaitForCalls(NIM_MODIFY, WindowValue(hWnd), 1));
     const TrayCall add = m_tray.CallsOf(NIM_ADD, WindowValue(hWnd))[0];
@@ -146,15 +146,15 @@ TEST_F(AgentProgram, SecondAgentEndsAndTheFirstRereadsItsPicture)
 TEST_F(AgentProgram, SecondAgentWithRemoveEndsBoth)
 {
     const std::string printer = NewPrinter("TA Agent Printer Remove");
-    CAgentProcess first(PrinterSwitch(printer));
+    CAgentProcess first(AgentCommand(PrinterSwitch(printer)));
     HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
 
     DWORD dwExit = 99;
     ASSERT_TRUE(RunAgent("/R " + PrinterSwitch(printer), &dwExit));
     EXPECT_EQ(0u, dwExit);
-    ASSERT_TRUE(first.WaitForExit(&dwExit));
-    EXPECT_EQ(0u, dwExit);
+    ASSERT_TRUE(first.WaitEnd(kAgentEndMs));
+    EXPECT_EQ(0u, first.ExitCode());
     EXPECT_EQ(0, m_map.CountRecords(printer));
     EXPECT_EQ(1u, m_tray.CallsOf(NIM_ADD).size());
 
@@ -256,7 +256,7 @@ TEST_F(AgentProgram, RunKeyStartKeepsItsRegistrationWhileThePrinterLives)
 {
     const std::string printer = NewPrinter("TA Agent Printer Logon");
     CRunRegistration run(printer);
-    CAgentProcess agent(run.Arguments());
+    CAgentProcess agent(AgentCommand(run.Arguments()));
     HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     EXPECT_TRUE(run.RunValueExists());
@@ -270,15 +270,14 @@ TEST_F(AgentProgram, PrinterDeletedWhileRunningEndsTheAgentAndItsRegistration)
 {
     const std::string printer = NewPrinter("TA Agent Printer Deleted");
     CRunRegistration run(printer);
-    CAgentProcess agent(run.Arguments());
+    CAgentProcess agent(AgentCommand(run.Arguments()));
     HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     ASSERT_FALSE(TargetOf(printer).empty());
 
     ASSERT_TRUE(RemovePrinter(printer));
-    DWORD dwExit = 99;
-    ASSERT_TRUE(agent.WaitForExit(&dwExit, 20000)) << "the agent outlived its printer";
-    EXPECT_EQ(0u, dwExit);
+    ASSERT_TRUE(agent.WaitEnd(20000)) << "the agent outlived its printer";
+    EXPECT_EQ(0u, agent.ExitCode());
     EXPECT_FALSE(run.RunValueExists());
     EXPECT_FALSE(run.FileExists());
     EXPECT_TRUE(TargetOf(printer).empty());
@@ -289,7 +288,7 @@ TEST_F(AgentProgram, PrinterDeletedWhileRunningEndsTheAgentAndItsRegistration)
 TEST_F(AgentProgram, NewNotificationAreaGetsTheIconAgain)
 {
     const std::string printer = NewPrinter("TA Agent Printer Explorer");
-    CAgentProcess agent(PrinterSwitch(printer));
+    CAgentProcess agent(AgentCommand(PrinterSwitch(printer)));
     HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     ASSERT_TRUE(RegSetDword(HKEY_CURRENT_USER, TargetOf(printer), "TrayIconSelected", 1));
@@ -309,8 +308,8 @@ TEST_F(AgentProgram, NewNotificationAreaGetsTheIconAgain)
 TEST_F(AgentProgram, BothDeliverablesServeTwoPrintersSideBySide)
 {
     const std::string printers[] = {NewPrinter("TA Agent Printer Plain"), NewPrinter("TA Agent Printer Alt")};
-    CAgentProcess plain(PrinterSwitch(printers[0]), "trayagent.exe");
-    CAgentProcess alt(PrinterSwitch(printers[1]), "trayagent-alt.exe");
+    CAgentProcess plain(AgentCommand(PrinterSwitch(printers[0])));
+    CAgentProcess alt(AgentCommand(PrinterSwitch(printers[1]), true));
     HWND windows[] = {WaitForRunningAgent(printers[0]), WaitForRunningAgent(printers[1])};
     ASSERT_NE(nullptr, windows[0]);
     ASSERT_NE(nullptr, windows[1]);
@@ -327,7 +326,7 @@ TEST_F(AgentProgram, DebugLogHoldsStartStartUpResultAndEnd)
 {
     const std::string printer = NewPrinter("TA Agent Printer Logged");
     CAgentLog log;
-    CAgentProcess agent(PrinterSwitch(printer));
+    CAgentProcess agent(AgentCommand(PrinterSwitch(printer)));
     HWND hWnd = WaitForRunningAgent(printer);
     ASSERT_NE(nullptr, hWnd);
     CloseAgent(agent, hWnd, printer);

@@ -1,8 +1,6 @@
 // The end-to-end tests' surroundings: driver, map, processes.
 #include "tests/agent/agentenv.h"
 #include "settings/targets.h"
-#include "tests/support/faultinjection.h"
-#include "tests/support/process.h"
 #include "tests/support/registry.h"
 
 using namespace testsupport;
@@ -53,39 +51,12 @@ bool CAgentDriver::AddPrinter(const std::string& name, const std::string& port)
     return m_fReady && m_driver->InstallPrinter(name, port);
 }
 
-CAgentProcess::CAgentProcess(const std::string& arguments, const std::string& program, const std::string& dll)
+bool RunAgent(const std::string& arguments, DWORD* pdwExitCode, bool fAlt)
 {
-    const std::string commandLine = "\"" + BinFile(program) + "\" " + arguments;
-    m_hProcess = dll.empty() ? StartProcess(commandLine) : StartWithDll(commandLine, dll);
-}
-
-CAgentProcess::~CAgentProcess()
-{
-    if (m_hProcess == NULL)
-        return;
-    if (WaitForSingleObject(m_hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(m_hProcess, 99);
-        WaitForSingleObject(m_hProcess, 5000);
-    }
-    CloseHandle(m_hProcess);
-}
-
-bool CAgentProcess::WaitForExit(DWORD* pdwExitCode, DWORD dwTimeoutMs)
-{
-    if (m_hProcess == NULL || WaitForSingleObject(m_hProcess, dwTimeoutMs) != WAIT_OBJECT_0)
-        return false;
-    return GetExitCodeProcess(m_hProcess, pdwExitCode) != 0;
-}
-
-bool CAgentProcess::IsRunning() const
-{
-    return m_hProcess != NULL && WaitForSingleObject(m_hProcess, 0) == WAIT_TIMEOUT;
-}
-
-bool RunAgent(const std::string& arguments, DWORD* pdwExitCode, const std::string& program)
-{
-    CAgentProcess agent(arguments, program);
-    return agent.WaitForExit(pdwExitCode);
+    CAgentProcess agent(AgentCommand(arguments, fAlt));
+    bool fEnded = agent.WaitEnd(kAgentEndMs);
+    *pdwExitCode = agent.ExitCode();
+    return fEnded;
 }
 
 std::string PrinterSwitch(const std::string& printer)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "tests/support/agentprocess.h"
 #include "tests/support/driverfixture.h"
 #include "tests/support/files.h"
 #include "tests/support/spooler.h"
@@ -40,26 +41,11 @@ private:
     bool m_fReady;
 };
 
-// An agent process; ended (and waited for) when the object goes.
-class CAgentProcess {
-public:
-    // With a DLL name, that DLL built beside the test is loaded into the process before it runs.
-    explicit CAgentProcess(const std::string& arguments, const std::string& program = "trayagent.exe",
-                           const std::string& dll = std::string());
-    ~CAgentProcess();
-    CAgentProcess(const CAgentProcess&) = delete;
-    CAgentProcess& operator=(const CAgentProcess&) = delete;
-    bool Started() const { return m_hProcess != NULL; }
-    // True when the process ended within the time; its exit code into *pdwExitCode.
-    bool WaitForExit(DWORD* pdwExitCode, DWORD dwTimeoutMs = 15000);
-    bool IsRunning() const;
+// How long an agent may take to end once it has reason to.
+const DWORD kAgentEndMs = 15000;
 
-private:
-    HANDLE m_hProcess;
-};
-
-// Runs the agent to its end; false when it did not end within the time.
-bool RunAgent(const std::string& arguments, DWORD* pdwExitCode, const std::string& program = "trayagent.exe");
+// Runs the agent to its end; false when it did not end within kAgentEndMs.
+bool RunAgent(const std::string& arguments, DWORD* pdwExitCode, bool fAlt = false);
 
 std::string PrinterSwitch(const std::string& printer);
 

@@ -44,12 +44,11 @@ protected:
     }
 
     // Closes the agent as every end of a running agent does, and expects it gone cleanly.
-    void CloseAgent(CAgentProcess& agent, HWND hWnd, const std::string& key)
+    void CloseAgent(testsupport::CAgentProcess& agent, HWND hWnd, const std::string& key)
     {
         ASSERT_TRUE(PostMessageA(hWnd, WM_CLOSE, 0, 0));
-        DWORD dwExit = 99;
-        ASSERT_TRUE(agent.WaitForExit(&dwExit)) << key;
-        EXPECT_EQ(0u, dwExit) << key;
+        ASSERT_TRUE(agent.WaitEnd(kAgentEndMs)) << key;
+        EXPECT_EQ(0u, agent.ExitCode()) << key;
         EXPECT_EQ(0, m_map.CountRecords(key)) << key;
         EXPECT_TRUE(m_tray.WaitForCalls(NIM_DELETE, testsupport::WindowValue(hWnd), 1)) << key;
     }

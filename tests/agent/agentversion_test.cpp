@@ -157,7 +157,7 @@ protected:
     {
         EXPECT_TRUE(m_emulated.IsSet());
         m_printer = NewPrinter(std::string("TA Agent Printer ") + m_version.pszName);
-        m_agent.reset(new CAgentProcess(PrinterSwitch(m_printer), "trayagent.exe", "menuspy.dll"));
+        m_agent.reset(new CAgentProcess(AgentCommand(PrinterSwitch(m_printer)), std::string("menuspy.dll")));
         return m_agent->Started() ? WaitForRunningAgent(m_printer) : NULL;
     }
 

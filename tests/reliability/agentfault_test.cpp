@@ -142,7 +142,7 @@ protected:
             DeleteFileA(printerDll.c_str());
         SetPrinterDword(kPrinter, "KIVSetting", scenario == SWITCHED_OFF ? 1 : 0);
         CMapHolder holder;
-        CAgent agent(s_driver->RunCommandLine(kPrinter), &plan);
+        CAgent agent(s_driver->RunCommandLine(kPrinter), plan);
         if (!agent.Started()) {
             outcome.violations.push_back("the harness could not start the agent");
             return outcome;
@@ -337,7 +337,7 @@ protected:
     {
         FaultPlan plan;
         plan.recordPath = m_records.File("delay.txt");
-        CAgent agent("\"" + AgentExe() + "\" " + arguments, &plan);
+        CAgent agent(AgentCommand(arguments), plan);
         if (!agent.Started())
             return {-1};
         if (agent.WaitIdleWindow() != NULL)
@@ -370,7 +370,7 @@ TEST_F(AgentStartDelay, WaitsFollowTheStartAndOtherAgents)
     EXPECT_EQ(std::vector<long>{2000}, StartUpWaits("/EF \"HKLM\" " + printer)) << "from the machine's Run key";
 
     // Another printer's agent runs: its window makes a start wait longer.
-    CAgent other("\"" + AgentExe() + "\" /P \"" + kOtherPrinter + "\"");
+    CAgent other(AgentCommand("/P \"" + std::string(kOtherPrinter) + "\""));
     ASSERT_NE(nullptr, other.WaitUp(kOtherPrinter));
     EXPECT_EQ((std::vector<long>{100, 1500}), StartUpWaits(printer)) << "beside another agent";
     EXPECT_EQ(std::vector<long>{2000}, StartUpWaits("/EF \"HKLM\" " + printer)) << "from the machine's Run key";

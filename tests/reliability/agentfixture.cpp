@@ -82,11 +82,6 @@ bool IsWineDisplayDeviceKey(HANDLE hObject)
 
 } // namespace
 
-std::string AgentExe(bool fAlt)
-{
-    return BinFile(fAlt ? "trayagent-alt.exe" : "trayagent.exe");
-}
-
 bool FullCounts()
 {
     char szValue[8] = {0};
@@ -245,60 +240,33 @@ void CBoxCloser::Watch()
     }
 }
 
-CAgent::CAgent(const std::string& commandLine, const FaultPlan* pPlan, bool fSuspended)
+CAgent::CAgent(const std::string& commandLine, StartMode mode) : CAgentProcess(commandLine, mode)
 {
-    if (pPlan != NULL) {
-        m_hProcess = StartWithFaults(commandLine, *pPlan, &m_dwProcessId);
-    } else {
-        std::vector<char> cmd(commandLine.begin(), commandLine.end());
-        cmd.push_back('\0');
-        STARTUPINFOA si = {};
-        si.cb = sizeof(si);
-        PROCESS_INFORMATION pi = {};
-        if (CreateProcessA(NULL, cmd.data(), NULL, NULL, FALSE, fSuspended ? CREATE_SUSPENDED : 0, NULL, NULL, &si,
-                           &pi)) {
-            m_hProcess = pi.hProcess;
-            m_dwProcessId = pi.dwProcessId;
-            if (fSuspended)
-                m_hSuspendedThread = pi.hThread;
-            else
-                CloseHandle(pi.hThread);
-        }
-    }
-    if (m_hProcess != NULL)
-        m_boxes.reset(new CBoxCloser(m_dwProcessId));
+    WatchBoxes();
 }
 
-void CAgent::Resume()
+CAgent::CAgent(const std::string& commandLine, const FaultPlan& plan) : CAgentProcess(commandLine, plan)
 {
-    if (m_hSuspendedThread == NULL)
-        return;
-    ResumeThread(m_hSuspendedThread);
-    CloseHandle(m_hSuspendedThread);
-    m_hSuspendedThread = NULL;
+    WatchBoxes();
 }
 
-CAgent::~CAgent()
+void CAgent::WatchBoxes()
 {
-    Resume();
-    if (m_hProcess != NULL) {
-        if (m_dwExitCode == STILL_ACTIVE)
-            WaitEnd(0);
-        CloseHandle(m_hProcess);
-    }
+    if (Started())
+        m_boxes.reset(new CBoxCloser(ProcessId()));
 }
 
 HWND CAgent::WaitSettled(const std::function<HWND()>& find, DWORD dwBoundMs)
 {
     const DWORD dwStart = GetTickCount();
     int nSettled = 0;
-    while (m_hProcess != NULL && GetTickCount() - dwStart <= dwBoundMs) {
-        if (WaitForSingleObject(m_hProcess, kPollMs) == WAIT_OBJECT_0) {
-            GetExitCodeProcess(m_hProcess, &m_dwExitCode);
+    while (Started() && GetTickCount() - dwStart <= dwBoundMs) {
+        if (WaitForSingleObject(Process(), kPollMs) == WAIT_OBJECT_0) {
+            WaitEnd(0);
             return NULL;
         }
         HWND hWnd = find();
-        bool fIdle = WaitForInputIdle(m_hProcess, 0) == 0 && TopLevelWindows("#32770", m_dwProcessId).empty();
+        bool fIdle = WaitForInputIdle(Process(), 0) == 0 && TopLevelWindows("#32770", ProcessId()).empty();
         nSettled = fIdle && hWnd != NULL ? nSettled + 1 : 0;
         if (nSettled >= kSettledPolls)
             return m_hWnd = hWnd;
@@ -316,7 +284,7 @@ HWND CAgent::WaitIdleWindow(DWORD dwBoundMs)
 {
     return WaitSettled(
         [this]() {
-            std::vector<HWND> windows = AgentWindowsOf(m_dwProcessId);
+            std::vector<HWND> windows = AgentWindowsOf(ProcessId());
             return windows.empty() ? static_cast<HWND>(NULL) : windows[0];
         },
         dwBoundMs);
@@ -327,7 +295,7 @@ HWND CAgent::RegisteredWindow(const std::string& key) const
     for (const MapRecord& record : MapRecordsOf(key)) {
         HWND hWnd = WindowFromValue(record.dwAgentWindow);
         if (record.dwAgentWindow != 0 && record.dwAgentWindow != MAP_WINDOW_PLACEHOLDER &&
-            ProcessOf(hWnd) == m_dwProcessId)
+            ProcessOf(hWnd) == ProcessId())
             return hWnd;
     }
     return NULL;
@@ -340,29 +308,11 @@ bool CAgent::Send(UINT uMsg, WPARAM wParam, LPARAM lParam)
            SendMessageTimeoutA(m_hWnd, uMsg, wParam, lParam, SMTO_NORMAL, kSendTimeoutMs, &dwResult) != 0;
 }
 
-bool CAgent::WaitEnd(DWORD dwBoundMs)
-{
-    if (m_hProcess == NULL)
-        return false;
-    bool fEnded = WaitForSingleObject(m_hProcess, dwBoundMs) == WAIT_OBJECT_0;
-    if (!fEnded)
-        Kill();
-    GetExitCodeProcess(m_hProcess, &m_dwExitCode);
-    return fEnded;
-}
-
 bool CAgent::Close(DWORD dwBoundMs)
 {
     if (m_hWnd != NULL)
         PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
     return WaitEnd(dwBoundMs);
-}
-
-void CAgent::Kill()
-{
-    TerminateProcess(m_hProcess, 997);
-    WaitForSingleObject(m_hProcess, kEndBoundMs);
-    GetExitCodeProcess(m_hProcess, &m_dwExitCode);
 }
 
 std::vector<HWND> AgentWindowsOf(DWORD dwProcessId)

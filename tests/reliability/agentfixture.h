@@ -6,6 +6,7 @@
 // what the tests look at from outside: the shared map, the agent's window,
 // its handle count and the message boxes it shows.
 #pragma once
+#include "tests/support/agentprocess.h"
 #include "tests/support/faultinjection.h"
 #include "tests/support/files.h"
 #include "tests/support/mapreader.h"
@@ -23,10 +24,8 @@ namespace reliability {
 
 const char kModel[] = "MODEL1";
 const DWORD kStartBoundMs = 30000;  // an agent is up or has ended within this
-const DWORD kEndBoundMs = 20000;    // an agent ends within this after WM_CLOSE
 const DWORD kSendTimeoutMs = 15000;
 
-std::string AgentExe(bool fAlt = false);
 // True when the counts of the full run are asked for (RELIABILITY_FULL=1).
 bool FullCounts();
 
@@ -104,20 +103,14 @@ private:
     std::thread m_thread;
 };
 
-// An agent process.
-class CAgent {
+// An agent process as the reliability tests watch it: every message box it
+// shows is closed and kept, and it counts as up only once it has settled.
+class CAgent : public testsupport::CAgentProcess {
 public:
-    // Starts the command line; with a fault plan, with the fault-injection DLL;
-    // suspended, it runs from Resume on (agents started at the same moment).
-    CAgent(const std::string& commandLine, const testsupport::FaultPlan* pPlan = NULL, bool fSuspended = false);
-    ~CAgent();
-    CAgent(const CAgent&) = delete;
-    CAgent& operator=(const CAgent&) = delete;
+    // Suspended, it runs from Resume on (agents started at the same moment).
+    explicit CAgent(const std::string& commandLine, StartMode mode = kRun);
+    CAgent(const std::string& commandLine, const testsupport::FaultPlan& plan);
 
-    bool Started() const { return m_hProcess != NULL; }
-    void Resume();
-    HANDLE Process() const { return m_hProcess; }
-    DWORD ProcessId() const { return m_dwProcessId; }
     // The agent is up when its message loop runs (the process is idle), no
     // message box is open and the map names its window under the key. The
     // window, or null when the process ended or the bound passed.
@@ -127,23 +120,16 @@ public:
     HWND Window() const { return m_hWnd; }
     // Sends a message and waits for it to be handled; false on timeout.
     bool Send(UINT uMsg, WPARAM wParam, LPARAM lParam);
-    // Waits for the end; false when it did not end within the bound (it is then killed).
-    bool WaitEnd(DWORD dwBoundMs = kEndBoundMs);
     bool Close(DWORD dwBoundMs = kEndBoundMs);
-    void Kill();
-    DWORD ExitCode() const { return m_dwExitCode; }
     std::vector<std::string> Boxes() { return m_boxes ? m_boxes->Texts() : std::vector<std::string>(); }
 
 private:
+    void WatchBoxes();
     // Polls until find gives a window on several polls in a row while the process is idle.
     HWND WaitSettled(const std::function<HWND()>& find, DWORD dwBoundMs);
     HWND RegisteredWindow(const std::string& key) const;
 
-    HANDLE m_hProcess = NULL;
-    HANDLE m_hSuspendedThread = NULL;
-    DWORD m_dwProcessId = 0;
     HWND m_hWnd = NULL;
-    DWORD m_dwExitCode = STILL_ACTIVE;
     std::unique_ptr<CBoxCloser> m_boxes;
 };
 

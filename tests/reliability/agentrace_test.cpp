@@ -32,7 +32,7 @@ protected:
 
     static std::string PrinterCommand(const std::string& printer, bool fAlt)
     {
-        return "\"" + AgentExe(fAlt) + "\" /P \"" + printer + "\"";
+        return AgentCommand("/P \"" + printer + "\"", fAlt);
     }
 
     static std::unique_ptr<CAgentDriver> s_driver;
@@ -53,8 +53,8 @@ TEST_F(AgentRace, TwoAgentsStartedAtOnceLeaveOneWindowAndOneRecord)
         CMapHolder holder;
         const size_t nAddsBefore = tray.CallsOf(NIM_ADD).size();
         bool fAltFirst = nRound % 2 == 1;
-        CAgent first(PrinterCommand(kPrinter, fAltFirst), NULL, true);
-        CAgent second(PrinterCommand(kPrinter, !fAltFirst), NULL, true);
+        CAgent first(PrinterCommand(kPrinter, fAltFirst), CAgent::kSuspended);
+        CAgent second(PrinterCommand(kPrinter, !fAltFirst), CAgent::kSuspended);
         ASSERT_TRUE(first.Started() && second.Started());
         DWORD dwStart = GetTickCount();
         first.Resume();
@@ -96,7 +96,7 @@ TEST_F(AgentRace, TwentyAgentsForTwentyPrintersStartedAtOnce)
     CMapHolder holder;
     std::vector<std::unique_ptr<CAgent>> agents;
     for (int i = 0; i < kManyPrinters; ++i)
-        agents.emplace_back(new CAgent(PrinterCommand(printers[i], i % 2 == 1), NULL, true));
+        agents.emplace_back(new CAgent(PrinterCommand(printers[i], i % 2 == 1), CAgent::kSuspended));
     DWORD dwStart = GetTickCount();
     for (auto& agent : agents)
         agent->Resume();
@@ -177,7 +177,7 @@ TEST_F(AgentRace, HandleCountStaysAcrossAHundredCommandsAndTicks)
     CTempDir records;
     FaultPlan countOnly;
     countOnly.recordPath = records.File("calls.txt");
-    CAgent agent(PrinterCommand(kPrinter, false), &countOnly);
+    CAgent agent(PrinterCommand(kPrinter, false), countOnly);
     ASSERT_NE(static_cast<HWND>(NULL), agent.WaitUp(kPrinter));
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(agent.Send(WM_COMMAND, IDM_STATUS, 0));

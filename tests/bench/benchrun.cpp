@@ -1,6 +1,7 @@
 // Starting and timing one program for the start-up benchmark (see benchrun.h).
 #include "tests/bench/benchrun.h"
 #include "tests/bench/procstats.h"
+#include "tests/support/poll.h"
 #include <algorithm>
 
 namespace {
@@ -13,12 +14,7 @@ const DWORD kExitTimeoutMs = 30000;
 // wait until the previous run's window is gone.
 bool WaitForNoWindow(const char* pszClass)
 {
-    for (int i = 0; i < 100; ++i) {
-        if (FindWindowA(pszClass, NULL) == NULL)
-            return true;
-        Sleep(100);
-    }
-    return false;
+    return testsupport::WaitUntil(10000, [pszClass]() { return FindWindowA(pszClass, NULL) == NULL; }, 100);
 }
 
 std::string FileName(const std::string& path)
@@ -67,28 +63,21 @@ bool CRunningProgram::Start(testsupport::CFakeTray& tray, const Program& program
         return false;
     }
     std::string commandLine = "\"" + program.exe + "\"" + (program.arguments.empty() ? "" : " " + program.arguments);
-    std::vector<char> cmd(commandLine.begin(), commandLine.end());
-    cmd.push_back('\0');
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
     tray.Watch(0);
     m_dwStartTick = GetTickCount();
     LONGLONG llStart = Now();
-    if (!CreateProcessA(NULL, cmd.data(), NULL, NULL, FALSE, CREATE_SUSPENDED, NULL, NULL, &si, &pi)) {
+    // Created suspended only to know the process id before it can add its icon.
+    m_process.reset(new testsupport::CAgentProcess(commandLine, testsupport::CAgentProcess::kSuspended));
+    if (!m_process->Started()) {
         *pError = "could not start " + commandLine;
         return false;
     }
-    // Created suspended only to know the process id before it can add its icon.
-    tray.Watch(pi.dwProcessId);
-    ResumeThread(pi.hThread);
-    CloseHandle(pi.hThread);
-    m_hProcess = pi.hProcess;
-    m_dwProcessId = pi.dwProcessId;
+    tray.Watch(m_process->ProcessId());
+    m_process->Resume();
     LONGLONG llIcon = 0;
-    if (!tray.WaitForAdd(m_hProcess, kIconTimeoutMs, &llIcon, &m_hwnd)) {
+    if (!tray.WaitForAdd(Process(), kIconTimeoutMs, &llIcon, &m_hwnd)) {
         DWORD dwCode = 0;
-        GetExitCodeProcess(m_hProcess, &dwCode);
+        GetExitCodeProcess(Process(), &dwCode);
         *pError = std::string(program.pszLabel) + " added no icon (" +
                   (dwCode == STILL_ACTIVE ? "timed out" : "ended with code " + std::to_string(dwCode)) + ")";
         return false;
@@ -106,17 +95,12 @@ bool CRunningProgram::Start(testsupport::CFakeTray& tray, const Program& program
 
 bool CRunningProgram::Close()
 {
-    if (m_hProcess == NULL)
+    if (!m_process)
         return true;
     if (m_hwnd != NULL)
         PostMessageA(m_hwnd, WM_CLOSE, 0, 0);
-    bool fEnded = WaitForSingleObject(m_hProcess, m_hwnd != NULL ? kExitTimeoutMs : 0) == WAIT_OBJECT_0;
-    if (!fEnded) {
-        TerminateProcess(m_hProcess, 1);
-        WaitForSingleObject(m_hProcess, kExitTimeoutMs);
-    }
-    CloseHandle(m_hProcess);
-    m_hProcess = NULL;
+    bool fEnded = m_process->WaitEnd(m_hwnd != NULL ? kExitTimeoutMs : 0);
+    m_process.reset();
     m_hwnd = NULL;
     return fEnded;
 }

@@ -2,8 +2,10 @@
 // until the stand-in notification area receives its icon and its window answers,
 // measured, and closed with WM_CLOSE.
 #pragma once
+#include "tests/support/agentprocess.h"
 #include "tests/support/faketray.h"
 #include <windows.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,7 @@ double Median(std::vector<double> values);
 // One started program, from creation to its ready window, closed on destruction.
 class CRunningProgram {
 public:
-    CRunningProgram() : m_hProcess(NULL), m_dwProcessId(0), m_hwnd(NULL), m_dwStartTick(0), m_iconMs(0), m_readyMs(0) {}
+    CRunningProgram() : m_hwnd(NULL), m_dwStartTick(0), m_iconMs(0), m_readyMs(0) {}
     ~CRunningProgram() { Close(); }
     CRunningProgram(const CRunningProgram&) = delete;
     CRunningProgram& operator=(const CRunningProgram&) = delete;
@@ -33,16 +35,15 @@ public:
     bool Start(testsupport::CFakeTray& tray, const Program& program, std::string* pError);
     // Posts WM_CLOSE and waits for the end; false when the program had to be stopped.
     bool Close();
-    HANDLE Process() const { return m_hProcess; }
-    DWORD ProcessId() const { return m_dwProcessId; }
+    HANDLE Process() const { return m_process ? m_process->Process() : NULL; }
+    DWORD ProcessId() const { return m_process ? m_process->ProcessId() : 0; }
     // The system's tick count just before the process was created.
     DWORD StartTick() const { return m_dwStartTick; }
     double IconMs() const { return m_iconMs; }
     double ReadyMs() const { return m_readyMs; }
 
 private:
-    HANDLE m_hProcess;
-    DWORD m_dwProcessId;
+    std::unique_ptr<testsupport::CAgentProcess> m_process;
     HWND m_hwnd;
     DWORD m_dwStartTick;
     double m_iconMs;

@@ -29,13 +29,15 @@
 #include <string>
 #include <vector>
 
+using testsupport::CFakeTray;
+
 namespace {
 
 // Both programs started, then left alone for the given time; the processor time
 // each used in that stretch, its peak working set and resident memory at the end,
 // and the Wine server's time in the stretch (it does the system-call work of every
 // process in the prefix; kept with the agent's figures).
-bool MeasureIdle(testsupport::CFakeTray& tray, const Program* pA, const Program& b, int nSeconds, Idle* pIdleA, Idle* pIdleB,
+bool MeasureIdle(CFakeTray& tray, const Program* pA, const Program& b, int nSeconds, Idle* pIdleA, Idle* pIdleB,
                  std::string* pError)
 {
     CRunningProgram runA, runB;
@@ -81,7 +83,7 @@ bool TimeLookups(const CBenchPrinter& printer, int nCalls, std::vector<double>* 
     return true;
 }
 
-bool MeasureSize(testsupport::CFakeTray& tray, const Options& options, int nLines, SizeResult* pResult, std::string* pError)
+bool MeasureSize(CFakeTray& tray, const Options& options, int nLines, SizeResult* pResult, std::string* pError)
 {
     CBenchPrinter printer(nLines);
     if (!printer.Ready(pError))
@@ -114,7 +116,7 @@ bool MeasureSize(testsupport::CFakeTray& tray, const Options& options, int nLine
     return MeasureIdle(tray, fAgent ? &a : NULL, b, options.nIdleSeconds, &pResult->idleA, &pResult->idleB, pError);
 }
 
-std::string Setting(const testsupport::CFakeTray& tray, const Options& options)
+std::string Setting(const CFakeTray& tray, const Options& options)
 {
     std::string desktop;
     testsupport::RegReadString(HKEY_CURRENT_USER, "Software\\Wine\\Explorer", "Desktop", &desktop);
@@ -200,7 +202,7 @@ int main(int argc, char** argv)
     if (!testsupport::PathExists(options.agent))
         fprintf(stderr, "no agent at %s: B alone is measured\n", options.agent.c_str());
     testsupport::AwaitSystemTray();
-    testsupport::CFakeTray tray;
+    CFakeTray tray;
     if (!tray.IsReady()) {
         fprintf(stderr, "%s\n", tray.Window() == NULL ? "the stand-in notification window could not be created"
                                                       : "another Shell_TrayWnd window stays ahead of the stand-in");

@@ -8,8 +8,10 @@
 //   demodriver uninstall PRINTER   everything install made
 #include "frame/frameids.h"
 #include "settings/targets.h"
+#include "tests/support/agentprocess.h"
 #include "tests/support/driverfixture.h"
 #include "tests/support/files.h"
+#include "tests/support/poll.h"
 #include "tests/support/registry.h"
 #include "tests/support/spooler.h"
 #include <shlobj.h>
@@ -89,21 +91,15 @@ int Install(const std::string& printer)
 // the agent is started from here.
 int Run(const std::string& printer)
 {
-    std::string commandLine = "\"" + BinFile("trayagent.exe") + "\" /P\"" + printer + "\"";
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(NULL, &commandLine[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) {
+    CAgentProcess agent(AgentCommand("/P\"" + printer + "\""));
+    if (!agent.Started()) {
         fprintf(stderr, "cannot start the agent: error %lu\n", GetLastError());
         return 1;
     }
-    CloseHandle(pi.hThread);
-    printf("started trayagent.exe /P\"%s\" (process %lu)\n", printer.c_str(), pi.dwProcessId);
+    printf("started trayagent.exe /P\"%s\" (process %lu)\n", printer.c_str(), agent.ProcessId());
     fflush(stdout);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD dwExit = 0;
-    GetExitCodeProcess(pi.hProcess, &dwExit);
-    CloseHandle(pi.hProcess);
+    agent.WaitEnd(INFINITE);
+    const DWORD dwExit = agent.ExitCode();
     printf("the agent ended with exit code %lu\n", dwExit);
     return 0;
 }
@@ -164,9 +160,7 @@ int Close()
         return 1;
     }
     PostMessageA(hWnd, WM_CLOSE, 0, 0);
-    for (int i = 0; i < 200 && IsWindow(hWnd); ++i)
-        Sleep(50);
-    if (IsWindow(hWnd)) {
+    if (!WaitUntil(10000, [hWnd]() { return !IsWindow(hWnd); })) {
         fprintf(stderr, "the agent did not close its window\n");
         return 1;
     }

@@ -14,7 +14,7 @@
 // function (see CallsToFail); scripts/reliability fails every call, or 100
 // calls spread evenly over a function's calls when it makes more.
 #include "frame/frameids.h"
-#include "tests/reliability/agentfixture.h"
+#include "tests/reliability/reliabilityfixture.h"
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>

@@ -7,7 +7,7 @@
 #include "frame/frameids.h"
 #include "settings/targets.h"
 #include "statusmap/statusmap.h"
-#include "tests/reliability/agentfixture.h"
+#include "tests/reliability/reliabilityfixture.h"
 #include "tests/reliability/hostileinput.h"
 #include "tests/support/process.h"
 #include "tests/support/registry.h"

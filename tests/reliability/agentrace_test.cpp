@@ -5,7 +5,7 @@
 // of the pair race and 4 of the kill; scripts/reliability runs 50 and 20.
 #include "frame/frameids.h"
 #include "tests/support/faketray.h"
-#include "tests/reliability/agentfixture.h"
+#include "tests/reliability/reliabilityfixture.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <iostream>

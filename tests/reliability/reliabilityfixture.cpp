@@ -1,4 +1,4 @@
-#include "tests/reliability/agentfixture.h"
+#include "tests/reliability/reliabilityfixture.h"
 #include "frame/frameids.h"
 #include "settings/targets.h"
 #include "statusmap/statusmap.h"

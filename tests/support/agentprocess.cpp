@@ -32,14 +32,16 @@ CAgentProcess::CAgentProcess(const std::string& commandLine, StartMode mode)
         CloseHandle(pi.hThread);
 }
 
+// The process id is written by the start itself, so the handle is taken in the
+// body, after every member has its first value.
 CAgentProcess::CAgentProcess(const std::string& commandLine, const FaultPlan& plan)
-    : m_hProcess(StartWithFaults(commandLine, plan, &m_dwProcessId))
 {
+    m_hProcess = StartWithFaults(commandLine, plan, &m_dwProcessId);
 }
 
 CAgentProcess::CAgentProcess(const std::string& commandLine, const std::string& dll)
-    : m_hProcess(StartWithDll(commandLine, dll, &m_dwProcessId))
 {
+    m_hProcess = StartWithDll(commandLine, dll, &m_dwProcessId);
 }
 
 CAgentProcess::~CAgentProcess()
@@ -79,7 +81,7 @@ bool CAgentProcess::WaitEnd(DWORD dwBoundMs)
 
 void CAgentProcess::Kill()
 {
-    TerminateProcess(m_hProcess, 997);
+    TerminateProcess(m_hProcess, kKilledExitCode);
     WaitForSingleObject(m_hProcess, kEndBoundMs);
     GetExitCodeProcess(m_hProcess, &m_dwExitCode);
 }

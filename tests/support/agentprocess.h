@@ -17,7 +17,8 @@ std::string AgentCommand(const std::string& arguments, bool fAlt = false);
 class CAgentProcess {
 public:
     enum StartMode { kRun, kSuspended };
-    static const DWORD kEndBoundMs = 20000;  // an agent ends within this after WM_CLOSE
+    static constexpr DWORD kEndBoundMs = 20000;  // an agent ends within this after WM_CLOSE
+    static constexpr DWORD kKilledExitCode = 997;
 
     explicit CAgentProcess(const std::string& commandLine, StartMode mode = kRun);
     CAgentProcess(const std::string& commandLine, const FaultPlan& plan);

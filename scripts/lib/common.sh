@@ -49,16 +49,16 @@ agent_use_tree() {
 }
 
 # Creates WINEPREFIX once, marked ready by .agent-ready: crash dialog off (a
-# crash then ends the program instead of waiting for a click) and, unless
-# "plain" is given, a virtual desktop, so that every process of the prefix shares
-# one desktop with a taskbar and a notification area.
+# crash then ends the program instead of waiting for a click) and, with
+# "desktop" (not "plain"), a virtual desktop, so that every process of the
+# prefix shares one desktop with a taskbar and a notification area.
 agent_make_prefix() {
   [ -f "$WINEPREFIX/.agent-ready" ] && return 0
   rm -rf "$WINEPREFIX"
   agent_on_exit agent_stop_wine "$WINEPREFIX" "$WINESERVER"
   "$AGENT_WINE" wineboot -i </dev/null >/dev/null 2>&1 || return 1
   agent_reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 || return 1
-  if [ "${1:-desktop}" = desktop ]; then
+  if [ "$1" = desktop ]; then
     agent_reg 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default || return 1
     agent_reg 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 800x600 || return 1
   fi
@@ -162,7 +162,7 @@ agent_start_sessions() {
   local tree=$1 count=$2 base n display0="" spec
   agent_use_tree "$tree"
   base=$WINEPREFIX
-  agent_make_prefix || { echo "cannot create the Wine prefix $base" >&2; return 1; }
+  agent_make_prefix desktop || { echo "cannot create the Wine prefix $base" >&2; return 1; }
   # Copied while no server of the source runs.
   for ((n = 1; n < count; n++)); do
     agent_copy_prefix "$base" "$base-$n"

@@ -1,7 +1,7 @@
 # The part every script shares (sourced, never run): where the checkout and the
 # build trees are, whether this machine runs the shipped 32-bit programs, Wine
 # prefixes, and headless X servers and Wine sessions that stop when the script
-# ends, however it ends (done, failed, interrupted or killed).
+# ends, however it ends (done, failed, interrupted or terminated).
 #
 #   BUILD_DIR   the parent of the build trees i686 and x86_64 (default: build);
 #               a relative path is taken from the checkout

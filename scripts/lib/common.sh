@@ -149,6 +149,18 @@ agent_stop_child() {
 }
 
 # ---- test sessions
+# Makes the Wine prefixes of COUNT test sessions of a build tree (the tree's own
+# and COUNT-1 copies) unless they are ready; sets the tree's Wine variables.
+agent_make_session_prefixes() {
+  local tree=$1 count=$2 n
+  agent_use_tree "$tree"
+  agent_make_prefix desktop || { echo "cannot create the Wine prefix $WINEPREFIX" >&2; return 1; }
+  # Copied while no server of the source runs.
+  for ((n = 1; n < count; n++)); do
+    agent_copy_prefix "$WINEPREFIX" "$WINEPREFIX-$n"
+  done
+}
+
 # Starts COUNT test sessions of a build tree, each with its own X server, Wine
 # prefix and wineserver, so that tests in different sessions share nothing: not
 # the spooler's printers and drivers, the registry, named objects, windows (the
@@ -160,13 +172,8 @@ agent_stop_child() {
 # in TREE/sessions/resources.json).
 agent_start_sessions() {
   local tree=$1 count=$2 base n display0="" spec
-  agent_use_tree "$tree"
+  agent_make_session_prefixes "$tree" "$count" || return 1
   base=$WINEPREFIX
-  agent_make_prefix desktop || { echo "cannot create the Wine prefix $base" >&2; return 1; }
-  # Copied while no server of the source runs.
-  for ((n = 1; n < count; n++)); do
-    agent_copy_prefix "$base" "$base-$n"
-  done
   rm -rf "$tree/sessions"
   mkdir -p "$tree/sessions"
   agent_on_exit rm -rf "$tree/sessions"

@@ -54,7 +54,7 @@ protected:
     }
 
     testsupport::CFakeTray m_tray;
-    CAgentDriver m_driver;
+    CAgentTestDriver m_driver;
     testsupport::CMapHolder m_map;
     std::vector<std::string> m_printers;
 };

@@ -147,7 +147,7 @@ class AgentVersions : public AgentTestOf<::testing::TestWithParam<WindowsVersion
 protected:
     AgentVersions()
         : m_version(GetParam()), m_emulated(m_version.pszName),
-          m_menuRecord("MENUSPY_RECORD", m_records.File("menu.txt")), m_auxModule("MENUSPY_MODULE", kAuxLibrary),
+          m_menuRecord("MENUSPY_RECORD", m_records.File("menu.txt")), m_auxModule("MENUSPY_MODULE", this->m_driver.AuxLibrary()),
           m_runRecord("FAKEPROG_RECORD", m_records.File("runs.txt"))
     {
     }

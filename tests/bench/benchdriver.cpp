@@ -111,9 +111,8 @@ CBenchPrinter::CBenchPrinter(int nLines)
     const std::string data = BenchInstallData(m_driver, m_install.Path(), nLines);
     m_nLines = CountLines(data);
     m_nBytes = static_cast<int>(data.size());
-    testsupport::DriverFiles driver = testsupport::DriverWithInstallData(m_driver, stem, data);
-    driver.extraFiles.push_back({"Q_DAUDF1.DLL", "@bin:auxlib.dll"});
-    m_scoped.reset(new testsupport::CScopedDriver(driver));
+    // The auxiliary library under its default name, as a driver that does not name it installs it.
+    m_scoped.reset(new testsupport::CScopedDriver(testsupport::AgentDriverFiles({m_driver, stem, data, "", ""})));
     if (!m_scoped->Installed())
         m_error = "could not install the driver " + m_driver;
     else if (!m_scoped->InstallPrinter(m_printer))

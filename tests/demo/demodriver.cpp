@@ -67,11 +67,7 @@ int Install(const std::string& printer)
             return 1;
         }
     }
-    DriverFiles driver = DriverWithInstallData(kDriver, kDataStem, InstallData(folder));
-    const std::string section = "[User Mode Printer Driver Information]\r\n";
-    driver.dataContent.insert(section.size(), std::string("QZAUDF01=") + kAuxLibrary + "\r\n");
-    driver.extraFiles.push_back({kAuxLibrary, "@bin:auxlib.dll"});
-    if (!InstallDriver(driver) || !InstallPrinter(printer, kDriver, "LPT1:")) {
+    if (!InstallDriver(AgentDriverFiles({kDriver, kDataStem, InstallData(folder), "", kAuxLibrary})) || !InstallPrinter(printer, kDriver, "LPT1:")) {
         fprintf(stderr, "cannot install the demo driver and printer into the spooler\n");
         return 1;
     }

@@ -3,10 +3,10 @@
 // facts end in -1: a spooler that cannot answer or a resource DLL that is
 // there but does not load end quietly instead.
 #include "frame/mainframe.h"
-#include "settings/printeropen.h"
 #include "settings/targets.h"
 #include "statusmap/rtltext.h"
 #include "tests/support/driverfixture.h"
+#include "tests/support/failingspooler.h"
 #include "tests/support/registry.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -91,18 +91,6 @@ int WINAPI RecordMessageBox(HWND, LPCSTR pszText, LPCSTR, UINT)
     return IDOK;
 }
 
-DWORD g_dwOpenError = 0;
-BOOL WINAPI FailOpenA(LPSTR, LPHANDLE, LPPRINTER_DEFAULTSA)
-{
-    SetLastError(g_dwOpenError);
-    return FALSE;
-}
-BOOL WINAPI FailOpenW(LPWSTR, LPHANDLE, LPPRINTER_DEFAULTSW)
-{
-    SetLastError(g_dwOpenError);
-    return FALSE;
-}
-
 class FrameStartUp : public ::testing::Test {
 protected:
     void SetUp() override
@@ -116,8 +104,6 @@ protected:
     }
     void TearDown() override
     {
-        g_pfnOpenPrinterA = OpenPrinterA;
-        g_pfnOpenPrinterW = OpenPrinterW;
         g_pfnMessageBoxA = MessageBoxA;
         m_frame->DestroyWindow();
         // The frame is gone from the window procedure before the window goes,
@@ -244,9 +230,7 @@ TEST_F(FrameStartUp, IconSwitchIsOffOnlyWhereAZeroWasRead)
 
 TEST_F(FrameStartUp, SpoolerThatCannotAnswerEndsQuietlyAndCreatesNothing)
 {
-    g_dwOpenError = RPC_S_SERVER_UNAVAILABLE;
-    g_pfnOpenPrinterA = FailOpenA;
-    g_pfnOpenPrinterW = FailOpenW;
+    CFailingSpooler spooler(RPC_S_SERVER_UNAVAILABLE);
     EXPECT_EQ(STARTUP_END, m_frame->StartUp());
     EXPECT_TRUE(TargetOf(kPrinter).empty());
     EXPECT_TRUE(g_boxText.empty());
@@ -254,9 +238,7 @@ TEST_F(FrameStartUp, SpoolerThatCannotAnswerEndsQuietlyAndCreatesNothing)
 
 TEST_F(FrameStartUp, PrinterUnknownToTheSpoolerIsRefused)
 {
-    g_dwOpenError = ERROR_INVALID_PRINTER_NAME;
-    g_pfnOpenPrinterA = FailOpenA;
-    g_pfnOpenPrinterW = FailOpenW;
+    CFailingSpooler spooler(ERROR_INVALID_PRINTER_NAME);
     EXPECT_EQ(STARTUP_REMOVE, m_frame->StartUp());
     EXPECT_TRUE(TargetOf(kPrinter).empty());
 }

@@ -4,8 +4,8 @@
 // checks, and an agent known only by its port.
 #include "tests/frame/framefixture.h"
 #include "app/trayiconapp.h"
-#include "settings/printeropen.h"
 #include "settings/targets.h"
+#include "tests/support/failingspooler.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/registry.h"
 #include <gtest/gtest.h>
@@ -78,35 +78,6 @@ private:
     std::string m_paramFile;
     std::string m_targetPath;
     int m_nCreated;
-};
-
-// The spooler's open calls failing with one error while the object lives.
-DWORD g_dwOpenError = 0;
-BOOL WINAPI FailingOpenA(LPSTR, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA)
-{
-    *phPrinter = NULL;
-    SetLastError(g_dwOpenError);
-    return FALSE;
-}
-BOOL WINAPI FailingOpenW(LPWSTR, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW)
-{
-    *phPrinter = NULL;
-    SetLastError(g_dwOpenError);
-    return FALSE;
-}
-class CSpoolerAnswers {
-public:
-    explicit CSpoolerAnswers(DWORD dwError)
-    {
-        g_dwOpenError = dwError;
-        g_pfnOpenPrinterA = FailingOpenA;
-        g_pfnOpenPrinterW = FailingOpenW;
-    }
-    ~CSpoolerAnswers()
-    {
-        g_pfnOpenPrinterA = OpenPrinterA;
-        g_pfnOpenPrinterW = OpenPrinterW;
-    }
 };
 
 size_t Count(const std::string& text, const std::string& line)
@@ -301,7 +272,7 @@ TEST_F(TimerTest, OnlyAnUnknownNameMeansThePrinterIsGone)
         SCOPED_TRACE(c.dwError);
         CRegistrations agent(kPrinter, 0);
         ASSERT_TRUE(agent.Made());
-        CSpoolerAnswers spooler(c.dwError);
+        testsupport::CFailingSpooler spooler(c.dwError);
         EXPECT_EQ(c.fPresent, Frame().ChkDelPrn());
         EXPECT_EQ(c.fPresent != 0, agent.AllThere());
         EXPECT_EQ(c.fPresent == 0, agent.NoneThere());
@@ -315,7 +286,7 @@ TEST_F(TimerTest, MaskCheckWithASpoolerThatCannotAnswerKeepsTheAgent)
     ASSERT_TRUE(m_driver.Ready());
     CRegistrations agent(kPrinter, 0);
     ASSERT_TRUE(agent.Made());
-    CSpoolerAnswers spooler(RPC_S_SERVER_UNAVAILABLE);
+    testsupport::CFailingSpooler spooler(RPC_S_SERVER_UNAVAILABLE);
     ArmMaskCheck();
     ArmPrinterCheck(20);
     ASSERT_TRUE(WaitForLines("CMainFrame::OnTimer : Printer check", 3));
@@ -382,7 +353,7 @@ TEST_F(TimerTest, PortOnlyAgentAsksTheSpoolerForItsEmptyName)
     {
         CRegistrations agent(kPort, 1);
         ASSERT_TRUE(agent.Made());
-        CSpoolerAnswers spooler(RPC_S_SERVER_UNAVAILABLE);
+        testsupport::CFailingSpooler spooler(RPC_S_SERVER_UNAVAILABLE);
         EXPECT_EQ(1, Frame().ChkDelPrn());
         EXPECT_TRUE(agent.AllThere());
     }
@@ -391,7 +362,7 @@ TEST_F(TimerTest, PortOnlyAgentAsksTheSpoolerForItsEmptyName)
         CRegistrations localNamesake(kPort, 0);
         CRegistrations agent(kPort, 1);  // made last: the Run value names its parameter file
         ASSERT_TRUE(agent.Made());
-        CSpoolerAnswers spooler(ERROR_INVALID_PRINTER_NAME);
+        testsupport::CFailingSpooler spooler(ERROR_INVALID_PRINTER_NAME);
         EXPECT_EQ(0, Frame().ChkDelPrn());
         EXPECT_FALSE(agent.RunValueThere());
         EXPECT_FALSE(agent.TargetThere());

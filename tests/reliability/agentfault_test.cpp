@@ -109,7 +109,7 @@ class AgentFaults : public ::testing::TestWithParam<std::string> {
 protected:
     static void SetUpTestSuite()
     {
-        s_driver.reset(new CAgentDriver(kDriver, "rafault"));
+        s_driver = NewAgentDriver(kDriver, "rafault");
         s_fReady = s_driver->Ready() && s_driver->AddPrinter(kPrinter) && s_driver->Register(kPrinter);
         SetEnvironmentVariableA("CMDLINE_READER_OUT", (TempFolder() + "ra_monitor_out.txt").c_str());
         for (int s = 0; s_fReady && s < SCENARIO_COUNT; ++s) {
@@ -326,7 +326,7 @@ class AgentStartDelay : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_driver.reset(new CAgentDriver("RA Delay Driver", "radelay"));
+        s_driver = NewAgentDriver("RA Delay Driver", "radelay");
         s_fReady = s_driver->Ready() && s_driver->AddPrinter(kDelayPrinter) && s_driver->AddPrinter(kOtherPrinter);
     }
     static void TearDownTestSuite() { s_driver.reset(); }

@@ -77,7 +77,7 @@ class AgentHostileFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_driver.reset(new CAgentDriver(kDriver, "rahostile"));
+        s_driver = NewAgentDriver(kDriver, "rahostile");
         s_fReady = s_driver->Ready() && s_driver->AddPrinter(kPrinter);
     }
     static void TearDownTestSuite() { s_driver.reset(); }

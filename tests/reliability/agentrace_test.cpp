@@ -24,7 +24,7 @@ class AgentRace : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_driver.reset(new CAgentDriver(kDriver, "rarace"));
+        s_driver = NewAgentDriver(kDriver, "rarace");
         s_fReady = s_driver->Ready() && s_driver->AddPrinter(kPrinter);
     }
     static void TearDownTestSuite() { s_driver.reset(); }

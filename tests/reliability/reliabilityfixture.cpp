@@ -1,9 +1,6 @@
 #include "tests/reliability/reliabilityfixture.h"
 #include "frame/frameids.h"
-#include "settings/targets.h"
 #include "statusmap/statusmap.h"
-#include "tests/support/driverfixture.h"
-#include "tests/support/registry.h"
 #include <set>
 #include <string.h>
 
@@ -16,14 +13,6 @@ namespace {
 const DWORD kPollMs = 25;
 const int kSettledPolls = 4;
 const int kHandleValuesScanned = 4096;
-
-std::string SafeFileName(const std::string& text)
-{
-    std::string name;
-    for (char c : text)
-        name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
 
 DWORD ProcessOf(HWND hWnd)
 {
@@ -88,106 +77,11 @@ bool FullCounts()
     return GetEnvironmentVariableA("RELIABILITY_FULL", szValue, sizeof(szValue)) > 0 && szValue[0] == '1';
 }
 
-CAgentDriver::CAgentDriver(const std::string& driverName, const std::string& stem) : m_name(driverName), m_stem(stem)
+std::unique_ptr<CAgentDriver> NewAgentDriver(const std::string& driverName, const std::string& stem)
 {
-    if (!PlaceInstallFolder())
-        return;
-    DriverFiles files = DriverWithInstallData(m_name, m_stem, StandardInstallData());
-    const std::string auxName = m_stem + "aux.dll";
-    const std::string sectionEnd = ".dat\r\n";
-    files.dataContent.insert(files.dataContent.find(sectionEnd) + sectionEnd.size(), "QZAUDF01=" + auxName + "\r\n");
-    files.extraFiles.push_back({auxName, "@bin:auxlib.dll"});
-    m_driver.reset(new CScopedDriver(files));
-    m_fReady = m_driver->Installed();
-}
-
-CAgentDriver::~CAgentDriver()
-{
-    for (const std::string& printer : m_printers)
-        Unregister(printer);
-    m_driver.reset();
-}
-
-bool CAgentDriver::PlaceInstallFolder()
-{
-    return !PlaceProfileFixture(m_install.Path()).empty() &&
-           CopyFileA(BinFile("prndll.dll").c_str(), m_install.File("taprn.dll").c_str(), FALSE) &&
-           CopyFileA(BinFile("cmdline_reader.exe").c_str(), m_install.File("monitor.exe").c_str(), FALSE);
-}
-
-std::string CAgentDriver::StandardInstallData() const
-{
-    return InstallDataText(m_name, {{"ModelID", Quoted(kModel)},
-                                    {"InstallPath", Quoted(m_install.Path())},
-                                    {"Profile", Quoted(m_install.File("taprofile.ini"))},
-                                    {"Q_SRUN", Quoted(m_install.File("monitor.exe"))}});
-}
-
-std::string CAgentDriver::InstallDataPath() const
-{
-    return m_driver ? m_driver->InstalledFile(m_stem + ".dat") : std::string();
-}
-
-bool CAgentDriver::Restore()
-{
-    return PlaceInstallFolder() && WriteTextFile(InstallDataPath(), StandardInstallData());
-}
-
-bool CAgentDriver::AddPrinter(const std::string& printer)
-{
-    m_printers.push_back(printer);
-    return m_driver && m_driver->InstallPrinter(printer);
-}
-
-bool CAgentDriver::DeletePrinter(const std::string& printer)
-{
-    return RemovePrinter(printer);
-}
-
-std::string CAgentDriver::ParamFile(const std::string& printer) const
-{
-    return TempFolder() + "ra_" + m_stem + "_" + SafeFileName(printer) + ".prm";
-}
-
-std::string CAgentDriver::RunCommandLine(const std::string& printer, bool fAlt) const
-{
-    return "\"" + AgentExe(fAlt) + "\" /EF \"HKCU\" /F \"" + ParamFile(printer) + "\"";
-}
-
-bool CAgentDriver::Register(const std::string& printer)
-{
-    int fNetwork = 0;
-    char szTarget[MAX_PATH] = {0};
-    return WriteTextFile(ParamFile(printer), "/P \"" + printer + "\"\r\n") &&
-           RegSetString(HKEY_CURRENT_USER, kRunKey, printer.c_str(), RunCommandLine(printer)) &&
-           OpenOrCreateTarget(printer.c_str(), "", kModel, &fNetwork, szTarget, MAX_PATH, NULL) == 0 &&
-           RegSetDword(HKEY_CURRENT_USER, szTarget, "TrayIconEnable", 1);
-}
-
-Registration CAgentDriver::RegistrationOf(const std::string& printer) const
-{
-    Registration registration;
-    std::string value;
-    registration.fRunValue = RegReadString(HKEY_CURRENT_USER, kRunKey, printer.c_str(), &value) &&
-                             value == RunCommandLine(printer);
-    registration.fParamFile = PathExists(ParamFile(printer));
-    char szTarget[MAX_PATH] = {0};
-    registration.fTarget = FindTarget(printer.c_str(), 0, szTarget, MAX_PATH) == 0;
-    return registration;
-}
-
-void CAgentDriver::Unregister(const std::string& printer)
-{
-    RegDeleteValueAt(HKEY_CURRENT_USER, kRunKey, printer.c_str());
-    DeleteFileA(ParamFile(printer).c_str());
-    ForgetTarget(printer);
-}
-
-void CAgentDriver::ForgetTarget(const std::string& printer)
-{
-    char szTarget[MAX_PATH] = {0};
-    while (FindTarget(printer.c_str(), 0, szTarget, MAX_PATH) == 0 && DeleteKeyTree(szTarget) == 0) {
-    }
+    AgentDriverOptions options;
+    options.fMonitor = true;
+    return std::unique_ptr<CAgentDriver>(new CAgentDriver(driverName, stem, options));
 }
 
 int CountHandles(HANDLE hProcess)

@@ -1,16 +1,12 @@
-// The agent program as the reliability tests drive it: a driver with its
-// installation folder (profile, resource, bitmap, printer and auxiliary
-// libraries, a stand-in status-monitor program), printers of that driver with
-// the start-up registration a logon start leaves (Run value, parameter file,
-// target key), agent processes started plainly or with a fault injected, and
-// what the tests look at from outside: the shared map, the agent's window,
-// its handle count and the message boxes it shows.
+// The agent program as the reliability tests drive it: the test driver with
+// a stand-in status-monitor program, agent processes started plainly or with
+// a fault injected, and what the tests look at from outside: the shared map,
+// the agent's window, its handle count and the message boxes it shows.
 #pragma once
+#include "tests/support/agentdriver.h"
 #include "tests/support/agentprocess.h"
 #include "tests/support/faultinjection.h"
-#include "tests/support/files.h"
 #include "tests/support/mapreader.h"
-#include "tests/support/spooler.h"
 #include <windows.h>
 #include <atomic>
 #include <functional>
@@ -22,63 +18,17 @@
 
 namespace reliability {
 
-const char kModel[] = "MODEL1";
 const DWORD kStartBoundMs = 30000;  // an agent is up or has ended within this
 const DWORD kSendTimeoutMs = 15000;
 
 // True when the counts of the full run are asked for (RELIABILITY_FULL=1).
 bool FullCounts();
 
-// One printer's registration as a logon start leaves it.
-struct Registration {
-    bool fRunValue = false;
-    bool fParamFile = false;
-    bool fTarget = false;
-    bool All() const { return fRunValue && fParamFile && fTarget; }
-    bool None() const { return !fRunValue && !fParamFile && !fTarget; }
-};
+using testsupport::CAgentDriver;
+using testsupport::Registration;
 
-class CAgentDriver {
-public:
-    // stem: distinct per test program run (driver files share one directory).
-    CAgentDriver(const std::string& driverName, const std::string& stem);
-    ~CAgentDriver();
-    CAgentDriver(const CAgentDriver&) = delete;
-    CAgentDriver& operator=(const CAgentDriver&) = delete;
-
-    bool Ready() const { return m_fReady; }
-    const std::string& Name() const { return m_name; }
-    std::string InstallFile(const std::string& name) const { return m_install.File(name); }
-    // The installed installation-data file and the driver's profile.
-    std::string InstallDataPath() const;
-    std::string ProfilePath() const { return m_install.File("taprofile.ini"); }
-    // Puts the standard installation data, profile and DLLs back.
-    bool Restore();
-
-    bool AddPrinter(const std::string& printer);
-    // Deletes the printer from the spooler; its registration stays for the agent to clean.
-    bool DeletePrinter(const std::string& printer);
-    // Writes the Run value, its parameter file and the target key of the printer.
-    bool Register(const std::string& printer);
-    Registration RegistrationOf(const std::string& printer) const;
-    void Unregister(const std::string& printer);
-    // Deletes the printer's target key, as before its agent's first start.
-    void ForgetTarget(const std::string& printer);
-    // The command line of the printer's Run value.
-    std::string RunCommandLine(const std::string& printer, bool fAlt = false) const;
-    std::string ParamFile(const std::string& printer) const;
-
-private:
-    bool PlaceInstallFolder();
-    std::string StandardInstallData() const;
-
-    std::string m_name;
-    std::string m_stem;
-    testsupport::CTempDir m_install;
-    std::unique_ptr<testsupport::CScopedDriver> m_driver;
-    std::vector<std::string> m_printers;
-    bool m_fReady = false;
-};
+// A driver whose installation data names a stand-in status-monitor program.
+std::unique_ptr<CAgentDriver> NewAgentDriver(const std::string& driverName, const std::string& stem);
 
 // The number of kernel handles (files, keys, events, ...) open in the process,
 // found by duplicating every handle value in turn; the keys that Wine's own

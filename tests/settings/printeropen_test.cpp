@@ -2,6 +2,7 @@
 // about the printer, and the printer-side monitoring switch "KIVSetting".
 #include "settings/driversettings.h"
 #include "settings/printeropen.h"
+#include "tests/support/failingspooler.h"
 #include "tests/support/process.h"
 #include "tests/support/spooler.h"
 #include <gtest/gtest.h>
@@ -10,57 +11,6 @@
 using namespace testsupport;
 
 namespace {
-
-// What the fake open calls were asked, and how they answer.
-struct OpenCalls {
-    DWORD dwErrorA = ERROR_INVALID_PRINTER_NAME;
-    bool fRealWide = false;  // the wide call goes to the spooler; else it fails with dwErrorW
-    DWORD dwErrorW = ERROR_INVALID_PRINTER_NAME;
-    int nCallsA = 0;
-    int nCallsW = 0;
-    std::wstring wideName;
-    bool fWideDefaults = false;
-    PRINTER_DEFAULTSW wideDefaults = {};
-};
-OpenCalls g_calls;
-
-BOOL WINAPI FailingOpenPrinterA(LPSTR, LPHANDLE phPrinter, LPPRINTER_DEFAULTSA)
-{
-    ++g_calls.nCallsA;
-    if (phPrinter != NULL)
-        *phPrinter = NULL;
-    SetLastError(g_calls.dwErrorA);
-    return FALSE;
-}
-
-BOOL WINAPI RecordingOpenPrinterW(LPWSTR pszName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefaults)
-{
-    ++g_calls.nCallsW;
-    g_calls.wideName = pszName != NULL ? pszName : L"";
-    g_calls.fWideDefaults = pDefaults != NULL;
-    if (pDefaults != NULL)
-        g_calls.wideDefaults = *pDefaults;
-    if (g_calls.fRealWide)
-        return OpenPrinterW(pszName, phPrinter, pDefaults);
-    SetLastError(g_calls.dwErrorW);
-    return FALSE;
-}
-
-// The spooler's open calls replaced by the fakes while it lives.
-class CFakeOpen {
-public:
-    explicit CFakeOpen(const OpenCalls& calls)
-    {
-        g_calls = calls;
-        g_pfnOpenPrinterA = FailingOpenPrinterA;
-        g_pfnOpenPrinterW = RecordingOpenPrinterW;
-    }
-    ~CFakeOpen()
-    {
-        g_pfnOpenPrinterA = OpenPrinterA;
-        g_pfnOpenPrinterW = OpenPrinterW;
-    }
-};
 
 DriverFiles PlainDriver(const std::string& name)
 {
@@ -116,10 +66,7 @@ TEST(KivSetting, OnlyAMissingPrinterCountsAsGone)
         {ERROR_NOT_ENOUGH_MEMORY, 0, PRINTER_UNKNOWN},
     };
     for (const auto& c : cases) {
-        OpenCalls calls;
-        calls.dwErrorA = c.dwError;
-        calls.dwErrorW = c.dwError;
-        CFakeOpen fake(calls);
+        CFailingSpooler spooler(c.dwError);
         EXPECT_EQ(c.nKiv, IsKivSettingOn("TA Any Printer")) << c.dwError;
         EXPECT_EQ(c.presence, QueryPrinterPresence("TA Any Printer")) << c.dwError;
     }
@@ -129,10 +76,7 @@ TEST(KivSetting, WideCallDecidesWhenBothOpensFail)
 {
     // The 8-bit call says "no such printer", the wide retry cannot reach the spooler:
     // nothing can be told, so nothing may be removed.
-    OpenCalls calls;
-    calls.dwErrorA = ERROR_INVALID_PRINTER_NAME;
-    calls.dwErrorW = RPC_S_SERVER_UNAVAILABLE;
-    CFakeOpen fake(calls);
+    CFailingSpooler spooler(ERROR_INVALID_PRINTER_NAME, RPC_S_SERVER_UNAVAILABLE, false);
     EXPECT_EQ(0, IsKivSettingOn("TA Any Printer"));
     HANDLE hPrinter = NULL;
     EXPECT_FALSE(QZ_OpenPrinter("TA Any Printer", &hPrinter, NULL));
@@ -145,53 +89,46 @@ TEST(PrinterOpen, RetriesWithWideNameOnNtFamily)
     CScopedDriver driver(PlainDriver("TA Settings Wide Driver"));
     ASSERT_TRUE(driver.Installed());
     ASSERT_TRUE(driver.InstallPrinter(name));
-    OpenCalls calls;
-    calls.fRealWide = true;
-    CFakeOpen fake(calls);
+    CFailingSpooler spooler(ERROR_INVALID_PRINTER_NAME, ERROR_INVALID_PRINTER_NAME, true);
 
     HANDLE hPrinter = NULL;
     ASSERT_TRUE(QZ_OpenPrinter(name.c_str(), &hPrinter, NULL));
     ASSERT_NE(static_cast<HANDLE>(NULL), hPrinter);
     ClosePrinter(hPrinter);
-    EXPECT_EQ(L"TA Dr\u00fc" L"cker Wide", g_calls.wideName);
-    EXPECT_FALSE(g_calls.fWideDefaults);
+    EXPECT_EQ(L"TA Dr\u00fc" L"cker Wide", spooler.Opens().wideName);
+    EXPECT_FALSE(spooler.Opens().fWideDefaults);
 
     char szType[] = "RAW";
     PRINTER_DEFAULTSA defaults = {szType, NULL, PRINTER_ACCESS_USE};
     hPrinter = NULL;
     ASSERT_TRUE(QZ_OpenPrinter(name.c_str(), &hPrinter, &defaults));
     ClosePrinter(hPrinter);
-    ASSERT_TRUE(g_calls.fWideDefaults);
-    EXPECT_EQ(NULL, g_calls.wideDefaults.pDatatype);
-    EXPECT_EQ(NULL, g_calls.wideDefaults.pDevMode);
-    EXPECT_EQ(static_cast<ACCESS_MASK>(PRINTER_ACCESS_USE), g_calls.wideDefaults.DesiredAccess);
+    ASSERT_TRUE(spooler.Opens().fWideDefaults);
+    EXPECT_EQ(NULL, spooler.Opens().wideDefaults.pDatatype);
+    EXPECT_EQ(NULL, spooler.Opens().wideDefaults.pDevMode);
+    EXPECT_EQ(static_cast<ACCESS_MASK>(PRINTER_ACCESS_USE), spooler.Opens().wideDefaults.DesiredAccess);
 }
 
 TEST(PrinterOpen, KeepsFirstAnswerWhenNoWideRetryIsMade)
 {
-    OpenCalls calls;
-    calls.dwErrorA = RPC_S_SERVER_UNAVAILABLE;
-    CFakeOpen fake(calls);
+    CFailingSpooler spooler(RPC_S_SERVER_UNAVAILABLE, ERROR_INVALID_PRINTER_NAME, false);
     HANDLE hPrinter = NULL;
     EXPECT_FALSE(QZ_OpenPrinter("", &hPrinter, NULL)) << "an empty name converts to nothing";
     EXPECT_EQ(static_cast<DWORD>(RPC_S_SERVER_UNAVAILABLE), GetLastError());
-    EXPECT_EQ(0, g_calls.nCallsW);
+    EXPECT_EQ(0, spooler.Opens().nCallsW);
     EXPECT_EQ(PRINTER_GONE, QueryPrinterPresence("")) << "an empty name names no printer";
     EXPECT_EQ(PRINTER_GONE, QueryPrinterPresence(NULL));
-    EXPECT_EQ(1, g_calls.nCallsA) << "the spooler is not asked about an empty name";
+    EXPECT_EQ(1, spooler.Opens().nCallsA) << "the spooler is not asked about an empty name";
 }
 
 TEST(PrinterOpen, NoWideRetryOnWindows9x)
 {
     AS_WINDOWS_VERSION("win98");
-    OpenCalls calls;
-    calls.dwErrorA = RPC_S_SERVER_UNAVAILABLE;
-    calls.fRealWide = true;
-    CFakeOpen fake(calls);
+    CFailingSpooler spooler(RPC_S_SERVER_UNAVAILABLE, ERROR_INVALID_PRINTER_NAME, true);
     HANDLE hPrinter = NULL;
     EXPECT_FALSE(QZ_OpenPrinter("TA Any Printer", &hPrinter, NULL));
     EXPECT_EQ(static_cast<DWORD>(RPC_S_SERVER_UNAVAILABLE), GetLastError());
-    EXPECT_EQ(0, g_calls.nCallsW);
+    EXPECT_EQ(0, spooler.Opens().nCallsW);
 }
 
 } // namespace

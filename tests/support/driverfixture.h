@@ -1,7 +1,8 @@
 // Test helpers for a printer driver as the agent sees it: an installation-data
 // file that publishes the driver key's values, a driver whose data file names
-// that file (for both platform families), and an installation folder holding
-// the profile file and the resource and bitmap DLLs it names.
+// that file (for both platform families) and its auxiliary library, and an
+// installation folder holding the profile file and the resource and bitmap
+// DLLs it names.
 //
 //   CTempDir dir;
 //   std::string profile = PlaceProfileFixture(dir.Path());
@@ -56,6 +57,37 @@ inline DriverFiles DriverWithInstallData(const std::string& driverName, const st
     driver.dataContent = "[User Mode Printer Driver Information]\r\nSADatI=" + dataName + "\r\n[" + driverName +
                          "]\r\n52=" + dataName + ",1\r\n";
     driver.extraFiles.push_back(std::make_pair(dataName, installData));
+    return driver;
+}
+
+// A driver as the agent finds it: its data file names the installation-data
+// file <fileStem>.dat in the fixed section and, for the 9x family, under key
+// "52" of the driver's section (<fileStem>9x.dat when installData9x is given),
+// and names the auxiliary library, which is copied with the driver. An empty
+// auxLibrary copies it under the default name, which the data file leaves out.
+struct AgentDriverData {
+    std::string name;
+    std::string fileStem;
+    std::string installData;
+    std::string installData9x;
+    std::string auxLibrary;
+};
+
+inline DriverFiles AgentDriverFiles(const AgentDriverData& data)
+{
+    const std::string dataName = data.fileStem + ".dat";
+    const std::string dataName9x = data.installData9x.empty() ? dataName : data.fileStem + "9x.dat";
+    DriverFiles driver;
+    driver.name = data.name;
+    driver.dataFile = data.fileStem + ".ini";
+    driver.dataContent = "[User Mode Printer Driver Information]\r\nSADatI=" + dataName + "\r\n";
+    if (!data.auxLibrary.empty())
+        driver.dataContent += "QZAUDF01=" + data.auxLibrary + "\r\n";
+    driver.dataContent += "[" + data.name + "]\r\n52=" + dataName9x + ",1\r\n";
+    driver.extraFiles.push_back({dataName, data.installData});
+    if (!data.installData9x.empty())
+        driver.extraFiles.push_back({dataName9x, data.installData9x});
+    driver.extraFiles.push_back({data.auxLibrary.empty() ? "Q_DAUDF1.DLL" : data.auxLibrary, "@bin:auxlib.dll"});
     return driver;
 }
 

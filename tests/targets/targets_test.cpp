@@ -1,7 +1,7 @@
 // Target keys: numbering, finding, deleting, and the sweep of targets whose
 // printer is gone.
-#include "settings/printeropen.h"
 #include "settings/targets.h"
+#include "tests/support/failingspooler.h"
 #include "tests/support/spooler.h"
 #include "tests/targets/targetfixture.h"
 #include "tests/support/canary.h"
@@ -123,8 +123,6 @@ protected:
     }
     void TearDown() override
     {
-        g_pfnOpenPrinterA = OpenPrinterA;
-        g_pfnOpenPrinterW = OpenPrinterW;
         m_driver.reset();
         TargetKeys::TearDown();
     }
@@ -183,25 +181,12 @@ TEST_F(SweepTargets, WithoutLocalBaseNothingIsSwept)
     EXPECT_FALSE(Exists(gone));
 }
 
-BOOL WINAPI OpenPrinterUnavailableA(LPSTR, LPHANDLE, LPPRINTER_DEFAULTSA)
-{
-    SetLastError(RPC_S_SERVER_UNAVAILABLE);
-    return FALSE;
-}
-
-BOOL WINAPI OpenPrinterUnavailableW(LPWSTR, LPHANDLE, LPPRINTER_DEFAULTSW)
-{
-    SetLastError(RPC_S_SERVER_UNAVAILABLE);
-    return FALSE;
-}
-
 TEST_F(SweepTargets, SpoolerThatCannotAnswerRemovesNoNamedTarget)
 {
     std::string live = PutTarget(0, kLivePrinter);
     std::string gone = PutTarget(1, kGonePrinter);
     PutTarget(2, "");
-    g_pfnOpenPrinterA = OpenPrinterUnavailableA;
-    g_pfnOpenPrinterW = OpenPrinterUnavailableW;
+    testsupport::CFailingSpooler spooler(RPC_S_SERVER_UNAVAILABLE);
 
     EXPECT_EQ(0, SweepStaleTargets());
     EXPECT_TRUE(Exists(live));

@@ -3,7 +3,7 @@
 #include "settings/targets.h"
 #include "tests/support/failingspooler.h"
 #include "tests/support/spooler.h"
-#include "tests/targets/targetfixture.h"
+#include "tests/settings/targetfixture.h"
 #include "tests/support/canary.h"
 #include <gtest/gtest.h>
 #include <string>

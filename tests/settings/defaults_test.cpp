@@ -3,7 +3,7 @@
 #include "settings/targets.h"
 #include "tests/support/driverfixture.h"
 #include "tests/support/files.h"
-#include "tests/targets/targetfixture.h"
+#include "tests/settings/targetfixture.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>

@@ -167,17 +167,15 @@ agent_make_session_prefixes() {
 # stand-in notification areas above all) nor the desktop. Session 0 runs in the
 # tree's own prefix and stays set in this shell for what runs without a session
 # (test discovery, programs run by hand); the others in copies of it. Each
-# session's settings go into TREE/sessions/<n>.env, where wine-run finds the
-# session that CTest gives a test (resource "wine", one slot per session, listed
-# in TREE/sessions/resources.json).
+# session's settings go into TREE/sessions/<n>.env, where wine-run finds a
+# session that no other test holds (a lock beside each).
 agent_start_sessions() {
-  local tree=$1 count=$2 base n display0="" spec
+  local tree=$1 count=$2 base n display0=""
   agent_make_session_prefixes "$tree" "$count" || return 1
   base=$WINEPREFIX
   rm -rf "$tree/sessions"
   mkdir -p "$tree/sessions"
   agent_on_exit rm -rf "$tree/sessions"
-  spec='{"version": {"major": 1, "minor": 0}, "local": [{"wine": ['
   for ((n = 0; n < count; n++)); do
     WINEPREFIX=$base
     [ "$n" -eq 0 ] || WINEPREFIX="$base-$n"
@@ -186,10 +184,7 @@ agent_start_sessions() {
     agent_keep_desktop "$tree"
     printf "WINEPREFIX='%s'\nDISPLAY='%s'\n" "$WINEPREFIX" "$DISPLAY" >"$tree/sessions/$n.env"
     [ "$n" -eq 0 ] && display0=$DISPLAY
-    [ "$n" -eq 0 ] || spec+=', '
-    spec+="{\"id\": \"$n\", \"slots\": 1}"
   done
-  printf '%s]}]}\n' "$spec" >"$tree/sessions/resources.json"
   export WINEPREFIX=$base DISPLAY=$display0
   # The desktop keepers' windows are up before the first test.
   sleep 1

@@ -47,6 +47,19 @@ BOOL ContainsMacroWord(CTextSpan text)
     return upper.Find("DRIVERDIR") >= 0 || upper.Find("SYSTEMDIR") >= 0;
 }
 
+// A key line cut at its first equals sign, both parts trimmed; false unless both
+// are non-empty.
+BOOL SplitSpan(CTextSpan line, CTextSpan& key, CTextSpan& value)
+{
+    const char* pEquals = static_cast<const char*>(memchr(line.p, '=', static_cast<size_t>(line.cch)));
+    if (pEquals == NULL)
+        return FALSE;
+    int cchKey = static_cast<int>(pEquals - line.p);
+    key = TrimSpan(MakeSpan(line.p, cchKey));
+    value = TrimSpan(MakeSpan(pEquals + 1, line.cch - cchKey - 1));
+    return key.cch > 0 && value.cch > 0;
+}
+
 } // namespace
 
 void CTextBuffer::Attach(char* pContent, DWORD cb)
@@ -243,13 +256,9 @@ BOOL CInstDataFile::FindKey(const CStr& key, CTextSpan& value)
     while (NextLine(line)) {
         if (line.p[0] == '[' && line.p[line.cch - 1] == ']')
             return FALSE;
-        const char* pEquals = static_cast<const char*>(memchr(line.p, '=', static_cast<size_t>(line.cch)));
-        if (pEquals == NULL)
-            continue;
-        int cchKey = static_cast<int>(pEquals - line.p);
-        CTextSpan lineKey = TrimSpan(MakeSpan(line.p, cchKey));
-        CTextSpan lineValue = TrimSpan(MakeSpan(pEquals + 1, line.cch - cchKey - 1));
-        if (lineKey.cch == key.GetLength() && lineValue.cch > 0 && SpanEqualsNoCase(lineKey, key.c_str())) {
+        CTextSpan lineKey, lineValue;
+        if (SplitSpan(line, lineKey, lineValue) && lineKey.cch == key.GetLength() &&
+            SpanEqualsNoCase(lineKey, key.c_str())) {
             value = lineValue;
             return TRUE;
         }
@@ -259,19 +268,14 @@ BOOL CInstDataFile::FindKey(const CStr& key, CTextSpan& value)
 
 BOOL CInstDataFile::SplitKeyValue(const CStr& line, CStr& key, CStr& value)
 {
-    key.Empty();
-    value.Empty();
-    int nEquals = line.Find('=');
-    if (nEquals < 0)
-        return FALSE;
-    key = TrimText(line.Left(nEquals));
-    value = TrimText(line.Mid(nEquals + 1));
-    if (key.IsEmpty() || value.IsEmpty()) {
-        key.Empty();
-        value.Empty();
-        return FALSE;
-    }
-    return TRUE;
+    CTextSpan keySpan, valueSpan;
+    BOOL fSplit = SplitSpan(SpanOf(line), keySpan, valueSpan);
+    // Copied before either output is written: an output may be the line itself.
+    CStr keyText = fSplit ? SpanText(keySpan) : CStr();
+    CStr valueText = fSplit ? SpanText(valueSpan) : CStr();
+    key = keyText;
+    value = valueText;
+    return fSplit;
 }
 
 CStr CInstDataFile::GetField(const CStr& value, int nIndex)

@@ -5,14 +5,6 @@
 #include "app/base/str.h"
 #include "installdata/textspan.h"
 
-// The text without white space at either end.
-inline CStr TrimText(CStr text)
-{
-    text.TrimLeft();
-    text.TrimRight();
-    return text;
-}
-
 // A file's bytes followed by one zero byte, with a read position.
 class CTextBuffer {
 public:
